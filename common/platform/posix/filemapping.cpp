@@ -1,0 +1,41 @@
+// POSIX only: a "mapping object" is a duplicate of the read descriptor;
+// views are mmap'ed from it.
+#include "common/platform/filemapping.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FileMapping FileMapping::createFromHandle(const FileHandle& file) {
+  struct stat info {};
+  if (::fstat(file.native(), &info) != 0 || info.st_size == 0) {
+    ZET_RAISE(FileMapping::zero_sized_file_error, "FileMapping::createFromHandle",
+              "platform\\posix\\filemapping");
+  }
+  const int mapping = ::fcntl(file.native(), F_DUPFD_CLOEXEC, 0);
+  if (mapping < 0 || !S_ISREG(info.st_mode)) {
+    if (mapping >= 0) ::close(mapping);
+    ZET_RAISE(FileMapping::mapping_error, "FileMapping::createFromHandle",
+              "platform\\posix\\filemapping");
+  }
+  return FileMapping(mapping, static_cast<std::uint32_t>(info.st_size));
+}
+
+FileMapping::FileMapping(FileMapping&& other) noexcept
+    : mapping_(other.mapping_), size_(other.size_) {
+  other.mapping_ = -1;
+}
+
+FileMapping::~FileMapping() {
+  if (mapping_ >= 0) ::close(mapping_);
+}
+
+const void* FileMapping::mapView() const {
+  void* view = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, mapping_, 0);
+  return view == MAP_FAILED ? nullptr : view;
+}
+
+void FileMapping::unmapView(const void* view, std::uint32_t size) {
+  ::munmap(const_cast<void*>(view), size);
+}

@@ -1,0 +1,30 @@
+// POSIX only: the sequential file writer.
+#include "common/platform/filewriter.h"
+
+#include "common/text.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+FileWriter::FileWriter(const char* utf8Path) : handle_(-1) {
+  const char* path = utf8Path ? utf8Path : "";
+  if (path[0] != 0 && !toWide(path).empty()) {
+    handle_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
+  if (handle_ < 0) {
+    ZET_RAISE(FileWriter::open_error, "FileWriter::FileWriter", "platform\\posix\\filewriter");
+  }
+}
+
+FileWriter::~FileWriter() { ::close(handle_); }
+
+std::int32_t FileWriter::write(const void* bytes, std::uint32_t count) {
+  const auto* p = static_cast<const char*>(bytes);
+  std::uint32_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(handle_, p + done, count - done);
+    if (n <= 0) break;
+    done += static_cast<std::uint32_t>(n);
+  }
+  return static_cast<std::int32_t>(done);
+}

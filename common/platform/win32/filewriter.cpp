@@ -1,0 +1,25 @@
+// Win32 only: the sequential file writer.
+#include "common/platform/filewriter.h"
+
+#include "common/platform/win32/windows_api.h"
+#include "common/text.h"
+
+FileWriter::FileWriter(const char* utf8Path) : handle_(INVALID_HANDLE_VALUE) {
+  const char* source = utf8Path ? utf8Path : "";
+  const WideText path = toWide(source);
+  if (!path.empty()) {
+    handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (handle_ == INVALID_HANDLE_VALUE) {
+    ZET_RAISE(FileWriter::open_error, "FileWriter::FileWriter", "platform\\win32\\filewriter");
+  }
+}
+
+FileWriter::~FileWriter() { CloseHandle(handle_); }
+
+std::int32_t FileWriter::write(const void* bytes, std::uint32_t count) {
+  DWORD written = 0;
+  if (count == 0 || !WriteFile(handle_, bytes, count, &written, nullptr)) return 0;
+  return static_cast<std::int32_t>(written);
+}

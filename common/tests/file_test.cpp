@@ -1,0 +1,91 @@
+#include "common/file.h"
+#include "common/mappedfile.h"
+#include "common/platform/filehandle.h"
+#include "common/platform/filemapping.h"
+#include "common/platform/filewriter.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+TEST(FileWriter, TruncatesAtConstructionAndCountsWrites) {
+  TempDir dir;
+  const std::string path = dir / "out.bin";
+  writeFile(path, "previous content");
+  {
+    FileWriter writer(path.c_str());
+    EXPECT_EQ(readFile(path), "");
+    EXPECT_EQ(writer.write("abc", 0), 0);
+    EXPECT_EQ(writer.write("abc", 3), 3);
+  }
+  EXPECT_EQ(readFile(path), "abc");
+}
+
+TEST(FileWriter, RaisesOpenErrorWithoutLogging) {
+  TempDir dir;
+  LogCapture log({"ERR"});
+  EXPECT_THROW(FileWriter((dir / "no/such/folder/x").c_str()), FileWriter::open_error);
+  EXPECT_THROW(FileWriter(nullptr), FileWriter::open_error);
+  EXPECT_TRUE(log.messages().empty());
+}
+
+TEST(FilePrimitives, PathsPast259UnitsCannotBeOpened) {
+  TempDir dir;
+  const std::string longPath = dir / std::string(300, 'n');
+  EXPECT_THROW(FileWriter(longPath.c_str()), FileWriter::open_error);
+  LogCapture log({"ERR"});
+  EXPECT_THROW(FileHandle(longPath.c_str()), FileHandle::open_error);
+  EXPECT_THROW(FileHandle(nullptr), FileHandle::open_error);
+  ASSERT_EQ(log.messages().size(), 2u);
+  EXPECT_EQ(log.messages()[1].rfind("Error opening file: nullptr\n\tLast error: ", 0), 0u);
+}
+
+TEST(CoreMappedFile, MapsTheWholeFileAndRejectsEmptyOnes) {
+  TempDir dir;
+  writeFile(dir / "data", "mapped bytes");
+  {
+    CoreMappedFile file((dir / "data").c_str());
+    ASSERT_EQ(file.size(), 12u);
+    EXPECT_EQ(std::memcmp(file.data(), "mapped bytes", 12), 0);
+  }
+  writeFile(dir / "empty", "");
+  EXPECT_THROW(CoreMappedFile((dir / "empty").c_str()), FileMapping::zero_sized_file_error);
+  EXPECT_THROW(CoreMappedFile((dir / "missing").c_str()), FileHandle::open_error);
+}
+
+TEST(CoreMappedFile, ErrorsCarryTheirOrigin) {
+  TempDir dir;
+  try {
+    CoreMappedFile file((dir / "missing").c_str());
+    FAIL() << "no error";
+  } catch (const FileHandle::open_error& e) {
+    EXPECT_STREQ(e.name, "FileHandle::open_error");
+    EXPECT_STREQ(e.function, "FileHandle::FileHandle");
+    EXPECT_GT(e.line, 0);
+  }
+}
+
+TEST(File, ReadsLinesInTextModeAndInPieces) {
+  TempDir dir;
+  writeFile(dir / "lines.txt", "VERSION-1\r\n" + std::string(1500, 'x') + "\nend");
+  File file((dir / "lines.txt").c_str());
+  char line[File::kLineCapacity];
+  ASSERT_TRUE(file.readLine(line));
+  EXPECT_STREQ(line, "VERSION-1\n");
+  ASSERT_TRUE(file.readLine(line));
+  EXPECT_EQ(std::strlen(line), 1023u);
+  ASSERT_TRUE(file.readLine(line));
+  EXPECT_EQ(std::strlen(line), 1500u - 1023u + 1u);
+  ASSERT_TRUE(file.readLine(line));
+  EXPECT_STREQ(line, "end");
+  EXPECT_FALSE(file.readLine(line));
+  EXPECT_TRUE(file.atEnd());
+  EXPECT_THROW(File((dir / "missing").c_str()), File::open_error);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// 64bitrunning.exe: a 64-bit program that answers whether a process runs
+// from the path given after its own path and one space. Exit code 1: yes,
+// 0: no (also when nothing is given or no process list can be had). A
+// 32-bit process cannot read the image paths of 64-bit ones, so the 32-bit
+// front end asks this helper on 64-bit Windows.
+#include "common/platform/win32/windows_api.h"
+#include "frontend/helper64/expected_path.h"
+
+#include <cwchar>
+#include <tlhelp32.h>
+
+namespace {
+
+bool runsFrom(DWORD processId, const wchar_t* expected) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (process == nullptr) return false;
+  wchar_t image[MAX_PATH] = {};
+  DWORD length = MAX_PATH;
+  const bool same = QueryFullProcessImageNameW(process, 0, image, &length) &&
+                    std::wcscmp(image, expected) == 0;
+  CloseHandle(process);
+  return same;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  const wchar_t* expected = expectedPathFromCommandLine(GetCommandLineW());
+  if (*expected == 0) return 0;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  int running = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && !running;
+       more = Process32NextW(snapshot, &entry)) {
+    running = runsFrom(entry.th32ProcessID, expected) ? 1 : 0;
+  }
+  CloseHandle(snapshot);
+  return running;
+}
