@@ -1,0 +1,172 @@
+#include "uninstall/uninstaller.h"
+
+#include "common/file.h"
+#include "common/log.h"
+#include "common/platform/paths.h"
+#include "uninstall/directory_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char kVersionLine[] = "VERSION-1\n";
+constexpr char kManifestName[] = "uninstall.info";
+
+// Longest first; texts of equal length keep their order.
+void sortLongestFirst(std::vector<TextCopy>& texts) {
+  std::stable_sort(texts.begin(), texts.end(), [](const TextCopy& a, const TextCopy& b) {
+    return a.length() > b.length();
+  });
+}
+
+}  // namespace
+
+Uninstaller::Uninstaller(const char* installFolder, RegistryKeyDeleter& registry)
+    : displayName_("this program"), installFolder_(installFolder), registry_(registry) {
+  // The install folder base keeps its separators as received; it is known
+  // from the start, unlike the shell-folder bases.
+  baseKnown_[kInstallFolder] = bases_[kInstallFolder].assign(installFolder_.c_str());
+}
+
+Uninstaller::Path Uninstaller::manifestPath() const {
+  Path path;
+  joinSlash(path, installFolder_.c_str(), kManifestName);
+  return path;
+}
+
+void Uninstaller::readManifest() {
+  const Path path = manifestPath();
+  // An empty path opens nothing and raises File::open_error.
+  File file(path.empty() ? nullptr : path.c_str());
+  char line[File::kLineCapacity];
+  if (!file.readLine(line)) return;  // an empty manifest lists nothing
+  if (std::strcmp(line, kVersionLine) != 0)
+    ZET_RAISE(Uninstaller::version_error, "Uninstaller::readManifest", "uninstall/uninstaller");
+
+  bool skipping = false;  // inside the remaining pieces of an over-long line
+  while (!file.atEnd()) {
+    if (!file.readLine(line)) continue;
+    const std::size_t n = std::strlen(line);
+    // A piece without its line end is a whole line only at the end of the file.
+    const bool complete = (n > 0 && line[n - 1] == '\n') || file.atEnd();
+    if (skipping) {
+      skipping = !complete;
+      continue;
+    }
+    if (!complete) {
+      Log::write("WARN", "Skipping an over-long manifest line.\n");
+      skipping = true;
+      continue;
+    }
+    if (n > 0 && line[n - 1] == '\n') line[n - 1] = 0;
+    handleLine(line);
+  }
+}
+
+void Uninstaller::handleLine(char* line) {
+  char* blank = std::strchr(line, ' ');
+  const char* value = "";
+  if (blank != nullptr) {
+    *blank = 0;
+    value = blank + 1;
+  }
+  const char* key = line;
+  if (std::strcmp(key, "GUID") == 0) {
+    guid_.assign(value);
+  } else if (std::strcmp(key, "PRODUCT") == 0) {
+    product_.assign(value);
+    formBases();
+  } else if (std::strcmp(key, "NAME") == 0) {
+    displayName_.assign(value);
+  } else if (std::strcmp(key, "PF") == 0) {
+    addRelative(kInstallFolder, value);
+  } else if (std::strcmp(key, "PD") == 0) {
+    addRelative(kCommonData, value);
+  } else if (std::strcmp(key, "UL") == 0) {
+    addRelative(kLocalData, value);
+  } else if (std::strcmp(key, "UD") == 0) {
+    addRelative(kDocuments, value);
+  } else if (std::strcmp(key, "AP") == 0) {
+    files_.emplace_back(value);
+  } else if (std::strcmp(key, "RK") == 0) {
+    registryKeys_.emplace_back(value);
+  }
+  // Any other key ("NA" among them) is ignored.
+}
+
+void Uninstaller::formBases() {
+  static constexpr struct {
+    Base base;
+    int folder;
+  } kShellBases[] = {
+      {kLocalData, kShellFolderLocalAppData},
+      {kCommonData, kShellFolderCommonAppData},
+      {kDocuments, kShellFolderDocuments},
+  };
+  for (const auto& shell : kShellBases) {
+    if (baseKnown_[shell.base]) continue;  // a base, once set, stays
+    // shellFolderPath gives forward slashes only, and is empty when the
+    // platform does not know the folder: the code's lines are then ignored.
+    bases_[shell.base] = shellFolderPath(shell.folder, product_.c_str());
+    baseKnown_[shell.base] = !bases_[shell.base].empty();
+  }
+}
+
+void Uninstaller::addRelative(Base base, const char* value) {
+  if (!baseKnown_[base]) return;
+  Path path;
+  if (!joinSlash(path, bases_[base].c_str(), value)) {
+    Log::write("WARN", "Skipping a manifest path that is too long.\n");
+    return;
+  }
+  files_.emplace_back(path.c_str());
+}
+
+void Uninstaller::deleteFiles() {
+  std::vector<TextCopy> folders;
+  for (const TextCopy& path : files_) {
+    if (isDirectory(path.c_str())) {
+      folders.emplace_back(path.c_str());
+    } else {
+      deleteFileUtf8(path.c_str());  // best effort: what cannot go stays
+    }
+  }
+  sortLongestFirst(folders);
+  for (const TextCopy& folder : folders) {
+    Log::write("LOG", "About to delete: %s\n", folder.c_str());
+    removeEmptyFolder(folder.c_str());  // succeeds only for an empty folder
+  }
+}
+
+void Uninstaller::deleteDirectories() {
+  const WideText root = toWide(installFolder_.c_str());
+  if (root.empty()) return;  // nothing to walk, and nothing cut to walk
+  DirectoryList list;
+  Common::DirectoryWalker(list).walk(root.c_str());
+  sortLongestFirst(list.folders());
+  for (const TextCopy& folder : list.folders()) {
+    removeEmptyFolder(folder.c_str());  // a folder that holds anything stays
+  }
+}
+
+void Uninstaller::deleteRegistryKeys() {
+  sortLongestFirst(registryKeys_);
+  for (const TextCopy& text : registryKeys_) {
+    Log::write("LOG", "About to delete registry key: %s\n", text.c_str());
+    const char* blank = std::strchr(text.c_str(), ' ');
+    if (blank == nullptr || blank[1] == 0) continue;
+    const std::size_t tokenLength = static_cast<std::size_t>(blank - text.c_str());
+    RegistryKeyDeleter::Root root;
+    if (tokenLength == 4 && std::strncmp(text.c_str(), "HKCU", 4) == 0) {
+      root = RegistryKeyDeleter::Root::kCurrentUser;
+    } else if (tokenLength == 4 && std::strncmp(text.c_str(), "HKLM", 4) == 0) {
+      root = RegistryKeyDeleter::Root::kLocalMachine;
+    } else {
+      continue;
+    }
+    const WideText key = toWide(blank + 1);
+    if (key.empty()) continue;  // too long for the registry call: skipped, never cut
+    registry_.deleteKey(root, key.c_str());
+  }
+}

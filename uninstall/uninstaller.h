@@ -1,0 +1,71 @@
+// One uninstall run: reads the manifest uninstall.info that the installer
+// left in the install folder and removes what it lists, in three steps.
+#pragma once
+
+#include "common/exception.h"
+#include "common/text.h"
+#include "uninstall/registry_key_deleter.h"
+
+#include <vector>
+
+class Uninstaller {
+ public:
+  // The manifest's first line is not exactly "VERSION-1\n".
+  struct version_error : zet::exception {};
+
+  // A full path read from the manifest: at most 1,024 bytes.
+  using Path = FixedText<char, 1025>;
+
+  // For the install folder (UTF-8, no trailing separator, kept as given);
+  // no file access. The registry is borrowed for deleteRegistryKeys.
+  Uninstaller(const char* installFolder, RegistryKeyDeleter& registry);
+
+  // The install folder, "/" and "uninstall.info"; empty when that does not
+  // fit a Path.
+  Path manifestPath() const;
+
+  // Reads the manifest. Raises File::open_error when it cannot be opened
+  // and version_error when its first line is wrong; an empty file is an
+  // empty manifest. A line longer than the reader's piece of 1,023 bytes,
+  // and a full path that would not fit a Path, are skipped with a "WARN"
+  // line: a cut path could name another file.
+  void readManifest();
+
+  const char* guid() const { return guid_.c_str(); }
+  const char* product() const { return product_.c_str(); }
+  // The "NAME" line's text; "this program" until one is read.
+  const char* displayName() const { return displayName_.c_str(); }
+  // Full paths of the file and folder lines, in manifest order.
+  const std::vector<TextCopy>& files() const { return files_; }
+  // The "RK" texts ("HKCU" or "HKLM", a blank, the key path), in order.
+  const std::vector<TextCopy>& registryKeys() const { return registryKeys_; }
+
+  // Step 1: deletes every listed path that is not a folder, then removes
+  // the listed folders that are empty by then, longest path first, each
+  // announced on "LOG" with "About to delete: %s\n".
+  void deleteFiles();
+  // Step 2: removes every empty folder of the install folder's tree,
+  // deepest first; a folder that still holds anything keeps its ancestors.
+  void deleteDirectories();
+  // Step 3: deletes the listed registry keys, longest text first, each
+  // announced on "LOG" with "About to delete registry key: %s\n".
+  void deleteRegistryKeys();
+
+ private:
+  // The location codes whose lines name a path relative to a base.
+  enum Base { kInstallFolder, kCommonData, kLocalData, kDocuments, kBaseCount };
+
+  void handleLine(char* line);
+  void formBases();
+  void addRelative(Base base, const char* value);
+
+  TextCopy guid_;
+  TextCopy product_;
+  TextCopy displayName_;
+  TextCopy installFolder_;
+  Utf8Text bases_[kBaseCount];
+  bool baseKnown_[kBaseCount] = {};
+  std::vector<TextCopy> files_;
+  std::vector<TextCopy> registryKeys_;
+  RegistryKeyDeleter& registry_;
+};

@@ -1,0 +1,137 @@
+// Win32 only: temporary copies, delete-on-close handles, CreateProcessW.
+#include "uninstall/win32/relocation.h"
+
+#include "common/platform/paths.h"
+#include "common/platform/win32/scoped_handle.h"
+#include "common/platform/win32/windows_api.h"
+
+#include <shlwapi.h>
+
+#include <vector>
+
+namespace {
+
+// The copy's command line: at most 519 units and the terminator.
+using CommandLine = FixedText<WideChar, 520>;
+
+bool ownPath(WideText& path) {
+  const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(WideText::kCapacity));
+  // A result that fills the buffer may be cut: not used.
+  if (n == 0 || n >= WideText::kCapacity) {
+    path.clear();
+    return false;
+  }
+  path.setLength(n);
+  return true;
+}
+
+bool appendName(WideText& folder, const WideChar* name) {
+  if (!PathAppendW(folder.data(), name)) {
+    folder.clear();
+    return false;
+  }
+  folder.syncLength();
+  return true;
+}
+
+ScopedKernelHandle openDeleteOnClose(const WideText& path) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return ScopedKernelHandle(CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_DELETE, &inheritable,
+                                        OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+}
+
+}  // namespace
+
+CompanionFiles companionFiles() { return CompanionFiles{nullptr, 0}; }
+
+Utf8Text programFolder() {
+  WideText path;
+  if (!ownPath(path)) return Utf8Text();
+  PathRemoveFileSpecW(path.data());
+  path.syncLength();
+  return toUtf8(path.c_str());
+}
+
+void leaveInstallFolder() {
+  const WideText temp = temporaryFolder();
+  if (!temp.empty()) SetCurrentDirectoryW(temp.c_str());  // best effort
+}
+
+bool startRelocatedCopy(const char* installFolder) {
+  WideText self;
+  const WideText temp = temporaryFolder();
+  if (!ownPath(self) || temp.empty()) return false;
+
+  WideText copy;
+  if (GetTempFileNameW(temp.c_str(), L"uninstall", 0, copy.data()) == 0) return false;
+  copy.syncLength();
+  CopyFileW(self.c_str(), copy.c_str(), FALSE);  // not checked: a bad copy fails to start
+
+  WideText ownFolder = self;
+  PathRemoveFileSpecW(ownFolder.data());
+  ownFolder.syncLength();
+  const CompanionFiles companions = companionFiles();
+  std::vector<WideText> companionCopies;
+  bool namesFit = true;
+  for (std::size_t i = 0; i < companions.count; ++i) {
+    WideText from = ownFolder;
+    WideText to = temp;
+    if (!appendName(from, companions.names[i]) || !appendName(to, companions.names[i])) {
+      namesFit = false;
+      continue;
+    }
+    CopyFileW(from.c_str(), to.c_str(), FALSE);  // failures show up when opening
+    companionCopies.push_back(to);
+  }
+
+  const WideText folder = toWide(installFolder);
+  CommandLine commandLine;
+  const bool commandFits = commandLine.append(L'"') && commandLine.append(copy.c_str()) &&
+                           commandLine.append(L'"') && commandLine.append(L' ') &&
+                           commandLine.append(folder.c_str());
+
+  // The companions first, the program copy last.
+  std::vector<ScopedKernelHandle> handles;
+  bool allOpen = namesFit;
+  for (const WideText& path : companionCopies) {
+    handles.push_back(openDeleteOnClose(path));
+    allOpen = allOpen && static_cast<bool>(handles.back());
+  }
+  handles.push_back(openDeleteOnClose(copy));
+  if (!handles.back()) {
+    // Without its handle nothing would remove the unique file.
+    DeleteFileW(copy.c_str());  // best effort
+    allOpen = false;
+  }
+  // An install folder that would not fit the command line is not cut.
+  if (!allOpen || !commandFits || folder.empty()) return false;
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                      NORMAL_PRIORITY_CLASS, nullptr, temp.c_str(), &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // The handles close on return; the copy keeps its inherited ones.
+  return true;
+}
+
+bool startCarrier() {
+  WideChar commandLine[WideText::kCapacity] = L"explorer.exe";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS,
+                      nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  // Never waited for and never continued: it stays stopped at its first
+  // debug event until this program exits and the system ends it.
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
