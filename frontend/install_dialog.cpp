@@ -1,0 +1,209 @@
+#include "frontend/install_dialog.h"
+
+#include "common/log.h"
+#include "common/setup_status.h"
+#include "frontend/resource_ids.h"
+#include "frontend/status_texts.h"
+
+#include <cstdint>
+
+namespace {
+
+const char* orEmpty(const char* text) { return text ? text : ""; }
+
+// Which controls each page shows; every control not listed for the page is
+// hidden. The 32-bit box is shown only by the left-Ctrl reveal.
+struct PageControl {
+  int id;
+  bool choosing, installing, finished;
+};
+constexpr PageControl kPageControls[] = {
+    {IDC_LOCATION_GROUP, true, false, false},   {IDC_LOCATION_TEXT, true, false, false},
+    {IDC_CHANGE_BUTTON, true, false, false},    {IDC_DESKTOP_ICON_BOX, true, false, false},
+    {IDC_32BIT_BOX, false, false, false},       {IDC_INSTALL_BUTTON, true, false, false},
+    {IDC_STATUS_LINE, false, true, true},       {IDC_PROGRESS_BAR, false, true, true},
+    {IDC_LAUNCH_BUTTON, false, false, true},    {IDC_CLOSE_BUTTON, false, false, true},
+};
+
+void readLocation(InstallDialogContext& context, DialogWindow& window) {
+  const WideText location = window.controlText(IDC_LOCATION_TEXT);
+  context.installPath = toUtf8(location.c_str());
+}
+
+void endDialog(InstallDialogContext& context, DialogWindow& window, int result) {
+  readLocation(context, window);
+  window.endDialog(result);
+}
+
+void initialiseDialog(InstallDialogContext& context, DialogWindow& window) {
+  const InstallSettings& settings = *context.settings;
+  window.setTitle(formatWide<256>("%s - Install", orEmpty(settings.productDisplayName)).c_str());
+  window.setCheck(IDC_DESKTOP_ICON_BOX, true);
+  window.showControl(IDC_32BIT_BOX, false);
+  window.setCheck(IDC_32BIT_BOX, false);
+  const WideText base = context.services->defaultInstallBase();
+  window.registerRawKeyboard();
+  setInstallLocation(window, base.c_str(), context);
+  window.setWindowIcons();
+}
+
+void installSequence(InstallDialogContext& context, DialogWindow& window) {
+  readLocation(context, window);
+  InstallJob& job = *context.job;
+  job.installPath.assign(context.installPath.c_str());
+  job.pipeName.assign(orEmpty(context.settings->productGUID));
+  if (isApplicationRunning(context, context.installPath.c_str())) {
+    window.hideWindow();
+    const auto text = formatWide<1024>(
+        "%s is currently running.\n\nPlease exit the application and then run the installer "
+        "again.",
+        orEmpty(context.settings->productDisplayName));
+    window.messageBox(text.c_str(), toWide("Already Running").c_str(), MessageIcon::Information);
+    endDialog(context, window, IDC_CANCEL_COMMAND);
+    return;
+  }
+  window.setProgressRange(0, 100);
+  window.setProgressPosition(0);
+  job.desktopIcon = window.isChecked(IDC_DESKTOP_ICON_BOX);
+  job.is64Bit = !window.isChecked(IDC_32BIT_BOX) && context.services->isWow64();
+  window.setControlText(IDC_STATUS_LINE, formatWide<50>("%d%% Complete", 0).c_str());
+  job.setStatus(static_cast<std::int32_t>(SetupStatus::Running));
+  showDialogPage(window, DialogPage::Installing);
+  window.startTimer(kProgressTimerId, kProgressTimerPeriodMs);
+  startInstallJob(context, context.needsElevation);
+}
+
+void onCommand(InstallDialogContext& context, DialogWindow& window, unsigned id,
+               unsigned notification) {
+  if (notification != 0) return;
+  switch (id) {
+    case IDC_CHANGE_BUTTON:
+      browseForInstallFolder(context, window);
+      break;
+    case IDC_INSTALL_BUTTON:
+      installSequence(context, window);
+      break;
+    case IDC_CLOSE_BUTTON:
+    case IDC_LAUNCH_BUTTON:
+    case IDC_CANCEL_COMMAND:
+      endDialog(context, window, static_cast<int>(id));
+      break;
+    default:
+      break;
+  }
+}
+
+void onRawInput(InstallDialogContext& context, DialogWindow& window) {
+  if (!context.services->isWow64()) return;
+  window.showControl(IDC_32BIT_BOX, window.leftControlDown());
+}
+
+}  // namespace
+
+InstallDialogContext::InstallDialogContext(const InstallSettings& loaded, DialogServices& system)
+    : job(std::make_shared<InstallJob>()), settings(&loaded), services(&system) {
+  if (settings->productDisplayName != nullptr) productSubfolder.assign(orEmpty(settings->productName));
+}
+
+void showDialogPage(DialogWindow& window, DialogPage page) {
+  for (const PageControl& control : kPageControls) {
+    const bool shown = page == DialogPage::Choosing     ? control.choosing
+                       : page == DialogPage::Installing ? control.installing
+                                                        : control.finished;
+    window.showControl(control.id, shown);
+  }
+}
+
+std::intptr_t handleDialogMessage(InstallDialogContext& context, DialogWindow& window,
+                                  DialogMessage message, unsigned first, unsigned second) {
+  try {
+    switch (message) {
+      case DialogMessage::Initialise:
+        initialiseDialog(context, window);
+        return 1;
+      case DialogMessage::Command:
+        onCommand(context, window, first, second);
+        return 1;
+      case DialogMessage::Timer:
+        onProgressTimer(context, window, first);
+        return 1;
+      case DialogMessage::RawInput:
+        onRawInput(context, window);
+        return 0;
+    }
+  } catch (...) {
+    Log::write("ERR", "Unhandled exception in installDialogProc\n");
+  }
+  return 0;
+}
+
+void setInstallLocation(DialogWindow& window, const WideChar* baseFolder,
+                        InstallDialogContext& context) {
+  DialogServices& system = *context.services;
+  const WideText subfolder = toWide(context.productSubfolder.c_str());
+  WideText location;
+  system.combinePath(location, baseFolder, subfolder.c_str());
+  window.setControlText(IDC_LOCATION_TEXT, location.c_str());
+  bool writable = system.hasReadWriteAccess(baseFolder);
+  // A location that does not exist yet is judged by its base folder alone.
+  if (writable && !location.empty() && system.pathExists(location.c_str()))
+    writable = system.hasReadWriteAccess(location.c_str());
+  context.needsElevation = !writable;
+  window.setShield(IDC_INSTALL_BUTTON, context.needsElevation);
+}
+
+void browseForInstallFolder(InstallDialogContext& context, DialogWindow& window) {
+  WideText folder;
+  if (context.services->browseForFolder(window, folder) && !folder.empty())
+    setInstallLocation(window, folder.c_str(), context);
+}
+
+ShortText expectedProgramPath(const char* installPath, const char* mainExe) {
+  return formatShort("%s\\%s", orEmpty(installPath), orEmpty(mainExe));
+}
+
+bool isApplicationRunning(InstallDialogContext& context, const char* installPath) {
+  // Without a main program named there is nothing that could be running.
+  if (context.settings->mainExe == nullptr || context.settings->mainExe[0] == 0) return false;
+  const ShortText expected = expectedProgramPath(installPath, context.settings->mainExe);
+  return context.services->isProgramRunning(expected.c_str());
+}
+
+void startInstallJob(InstallDialogContext& context, bool elevate) {
+  context.job->elevate = elevate;
+  context.services->startInstallThread(context.job);
+}
+
+void onProgressTimer(InstallDialogContext& context, DialogWindow& window, unsigned timerId) {
+  if (timerId != kProgressTimerId) return;
+  InstallJob& job = *context.job;
+  const std::int32_t progress = job.getProgress();
+  const bool changed = progress != context.lastProgress;
+  context.lastProgress = progress;
+  const std::int32_t status = job.getStatus();
+  if (changed) {
+    // Moving past the value first and then back makes the bar draw the new
+    // position at once instead of animating towards it. The value comes
+    // from the pipe unchecked, so the step past it must not overflow.
+    if (progress < INT32_MAX) window.setProgressPosition(progress + 1);
+    window.setProgressPosition(progress);
+  }
+  if (status == static_cast<std::int32_t>(SetupStatus::Success)) {
+    window.setControlText(IDC_STATUS_LINE, toWide("Installation Complete").c_str());
+    window.setProgressRange(0, 1);
+    window.stopTimer(kProgressTimerId);
+    window.showControl(IDC_CLOSE_BUTTON, true);
+    window.showControl(IDC_LAUNCH_BUTTON, true);
+    window.makeDefaultButton(IDC_LAUNCH_BUTTON);
+    window.focusControl(IDC_LAUNCH_BUTTON);
+    window.beep(kInformationBeep);
+  } else if (status == static_cast<std::int32_t>(SetupStatus::Running)) {
+    if (changed)
+      window.setControlText(IDC_STATUS_LINE, formatWide<50>("%d%% Complete", progress).c_str());
+  } else {
+    window.stopTimer(kProgressTimerId);
+    window.messageBox(toWide(setupStatusText(status)).c_str(),
+                      toWide("Installation Failed").c_str(), MessageIcon::Information);
+    showDialogPage(window, DialogPage::Choosing);
+  }
+}

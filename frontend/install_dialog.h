@@ -1,0 +1,70 @@
+// The setup dialog's logic: its context record, its pages, what each
+// message and button does, the install location and the progress display.
+// It reaches the window only through DialogWindow and the system only
+// through DialogServices, so all of it runs in the native tests.
+#pragma once
+
+#include "common/install_settings.h"
+#include "common/text.h"
+#include "frontend/dialog_services.h"
+#include "frontend/dialog_window.h"
+#include "frontend/install_job.h"
+
+#include <cstdint>
+#include <memory>
+
+// Created by the entry function and handed to the dialog; lives for the
+// whole run. The job is shared with the installation thread (see
+// DialogServices::startInstallThread), so closing the dialog in the middle
+// of an attempt frees nothing that the thread still uses.
+struct InstallDialogContext {
+  // Borrows the settings and the services for its whole life.
+  InstallDialogContext(const InstallSettings& settings, DialogServices& services);
+
+  std::shared_ptr<InstallJob> job;
+  const InstallSettings* settings;
+  bool needsElevation = false;
+  // productName when productDisplayName is present, else empty.
+  TextCopy productSubfolder;
+  // The location text as last read back (Install and the end of the dialog).
+  Utf8Text installPath;
+  // The progress value the display showed last.
+  std::int32_t lastProgress = -1;
+  DialogServices* services;
+};
+
+enum class DialogPage { Choosing, Installing, Finished };
+
+// The messages installDialogProc acts on.
+enum class DialogMessage { Initialise, Command, Timer, RawInput };
+
+constexpr unsigned kProgressTimerId = 1;
+constexpr unsigned kProgressTimerPeriodMs = 10;
+
+// Shows the page's controls and hides all others (the 32-bit box too).
+void showDialogPage(DialogWindow& window, DialogPage page);
+
+// One message of the dialog, inside a catch-all that logs "Unhandled
+// exception in installDialogProc\n" on "ERR" and returns 0. For Command,
+// first is the command id and second the notification code; for Timer,
+// first is the timer id. Returns 1 for Initialise, Command and Timer, 0 for
+// RawInput and after an exception. The context must not be null.
+std::intptr_t handleDialogMessage(InstallDialogContext& context, DialogWindow& window,
+                                  DialogMessage message, unsigned first = 0,
+                                  unsigned second = 0);
+
+// The location: base folder combined with the product sub-folder, shown in
+// the location text; updates needsElevation and the Install button's shield.
+void setInstallLocation(DialogWindow& window, const WideChar* baseFolder,
+                        InstallDialogContext& context);
+// Lets the user pick a base folder; a cancelled or failed pick changes nothing.
+void browseForInstallFolder(InstallDialogContext& context, DialogWindow& window);
+// "<installPath>\<mainExe>" as UTF-8, cut to 260 bytes.
+ShortText expectedProgramPath(const char* installPath, const char* mainExe);
+// True when the product's main program runs from the install path.
+bool isApplicationRunning(InstallDialogContext& context, const char* installPath);
+// Sets the job's elevate flag and starts the installation thread.
+void startInstallJob(InstallDialogContext& context, bool elevate);
+// The display tick: progress bar and status line while running, then the
+// Finished page or the failure message and the Choosing page.
+void onProgressTimer(InstallDialogContext& context, DialogWindow& window, unsigned timerId);

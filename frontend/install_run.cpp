@@ -1,0 +1,83 @@
+#include "frontend/install_run.h"
+
+#include "common/setup_status.h"
+
+
+namespace {
+
+SetupPipeServer::WriteResult writeValue(SetupPipeServer& pipe, std::uint32_t value) {
+  const unsigned char bytes[4] = {
+      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  return pipe.write(bytes, sizeof bytes);
+}
+
+}  // namespace
+
+WideText setupPipeName(const char* pipeName) {
+  // formatWide keeps 259 bytes of the UTF-8 name and converts them.
+  return formatWide<WideText::kCapacity>("\\\\.\\pipe\\%s", pipeName ? pipeName : "");
+}
+
+bool writeHandshake(const InstallJob& job, SetupPipeServer& pipe, SleepFunction sleep) {
+  using Result = SetupPipeServer::WriteResult;
+  Result first = writeValue(pipe, kProtocolVersion);
+  for (int attempt = 1; first == Result::NoClientYet && attempt < kHandshakeAttempts; ++attempt) {
+    sleep(kHandshakeRetryMs);
+    first = writeValue(pipe, kProtocolVersion);
+  }
+  // Without the version the installer must not see the rest: give up here
+  // and let the caller close the pipe so that a late client's read fails.
+  if (first != Result::Written) return false;
+  bool written = writeValue(pipe, job.is64Bit ? 64 : 32) == Result::Written;
+  written = writeValue(pipe, job.desktopIcon ? 1 : 0) == Result::Written && written;
+  const std::size_t length = job.installPath.length();
+  written = writeValue(pipe, static_cast<std::uint32_t>(length)) == Result::Written && written;
+  written = pipe.write(job.installPath.c_str(), length) == Result::Written && written;
+  return written;
+}
+
+std::int32_t statusFromExitCode(std::uint32_t exitCode) {
+  if (exitCode > static_cast<std::uint32_t>(kHighestSetupStatus))
+    return static_cast<std::int32_t>(SetupStatus::UnexpectedError);
+  return static_cast<std::int32_t>(exitCode);
+}
+
+void runInstallation(InstallJob& job, SetupPipeServer& pipe, InstallerProcess& installer,
+                     SleepFunction sleep) {
+  const WideText name = setupPipeName(job.pipeName.c_str());
+  const bool created = !name.empty() && pipe.create(name.c_str());
+  job.setProgress(0);
+  job.setStatus(static_cast<std::int32_t>(SetupStatus::Running));
+  if (!created) {
+    // Someone else holds a pipe of this name (or it cannot be made): an
+    // installer started now would read its handshake from that process.
+    pipe.close();
+    job.setStatus(static_cast<std::int32_t>(SetupStatus::UnexpectedError));
+    return;
+  }
+  if (!installer.start(job.elevate)) {
+    installer.close();
+    pipe.close();
+    job.setStatus(static_cast<std::int32_t>(SetupStatus::LaunchFailed));
+    return;
+  }
+  if (!writeHandshake(job, pipe, sleep)) {
+    // The installer may connect later and would wait for ever for a
+    // handshake that never comes; with the server end gone its open or
+    // read fails and it ends with its own status.
+    pipe.close();
+  }
+  std::uint32_t last = 0;
+  std::uint32_t value = 0;
+  while (pipe.read(value)) {
+    last = value;
+    job.setProgress(static_cast<std::int32_t>(value));
+  }
+  // Shown at once: installer's exit code comes only after its clean-up.
+  if (last == 100) job.setStatus(static_cast<std::int32_t>(SetupStatus::Success));
+  const std::int32_t result = statusFromExitCode(installer.waitForExitCode());
+  installer.close();
+  pipe.close();
+  job.setStatus(result);
+}

@@ -1,0 +1,67 @@
+// One installation attempt as the installation thread runs it: create the
+// setup pipe's server end, start installer, write the handshake, relay the
+// progress values and record the outcome in the job. Written against two
+// small interfaces so that it runs with in-memory fakes in the tests.
+#pragma once
+
+#include "common/text.h"
+#include "frontend/install_job.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The server end of the setup pipe. Every write is one message.
+class SetupPipeServer {
+ public:
+  enum class WriteResult { Written, NoClientYet, Failed };
+
+  virtual ~SetupPipeServer() = default;
+  // Creates the server end as the first instance of the name; false when
+  // the name is taken or the pipe cannot be made.
+  virtual bool create(const WideChar* name) = 0;
+  // Writes n bytes as one message. NoClientYet: no client has connected.
+  virtual WriteResult write(const void* bytes, std::size_t n) = 0;
+  // Reads one 4-byte message; false when the read fails (the client has gone).
+  virtual bool read(std::uint32_t& value) = 0;
+  // Closes the server end; a client's pending and later reads then fail.
+  // Closing twice is harmless.
+  virtual void close() = 0;
+};
+
+// installer.exe from the front end's own folder, started through the shell.
+class InstallerProcess {
+ public:
+  virtual ~InstallerProcess() = default;
+  // Starts it with "runas" when elevate is true, else "open"; false when it
+  // could not be started (also when the elevation was refused).
+  virtual bool start(bool elevate) = 0;
+  // Waits without a time limit for it to end and gives its exit code.
+  virtual std::uint32_t waitForExitCode() = 0;
+  // Releases the process handle; harmless when there is none.
+  virtual void close() = 0;
+};
+
+using SleepFunction = void (*)(unsigned milliseconds);
+
+// The first handshake write is tried this many times, this far apart, while
+// no client has connected.
+constexpr int kHandshakeAttempts = 20;
+constexpr unsigned kHandshakeRetryMs = 20;
+constexpr std::uint32_t kProtocolVersion = 1;
+
+// "\\.\pipe\<pipeName>" from at most 259 bytes of UTF-8.
+WideText setupPipeName(const char* pipeName);
+
+// Writes the five handshake fields. True only when every field was written;
+// false when the first field found no client within its attempts or any
+// write failed.
+bool writeHandshake(const InstallJob& job, SetupPipeServer& pipe, SleepFunction sleep);
+
+// Installer's exit code as the front end reads it: above 10 counts as 7.
+std::int32_t statusFromExitCode(std::uint32_t exitCode);
+
+// The whole attempt; returns when installer has ended (or could not be
+// started) with the final status set in the job. The pipe is closed before
+// the final status is set, so a new attempt can create it again at once.
+void runInstallation(InstallJob& job, SetupPipeServer& pipe, InstallerProcess& installer,
+                     SleepFunction sleep);

@@ -1,0 +1,228 @@
+// The installation attempt on an in-memory pipe and a scripted installer:
+// the handshake bytes, its retries, the progress relay and the status rules.
+#include "common/setup_status.h"
+#include "frontend/install_run.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+int sleeps = 0;
+void countSleep(unsigned ms) {
+  EXPECT_EQ(ms, 20u);
+  ++sleeps;
+}
+
+// Client behaviour scripted by the test. The job is watched at each read so
+// the test sees what the dialog could have seen in between.
+class FakePipe : public SetupPipeServer {
+ public:
+  bool create(const WideChar* name) override {
+    createdName = toUtf8(name).c_str();
+    return createWorks;
+  }
+  WriteResult write(const void* bytes, std::size_t n) override {
+    if (closed) return WriteResult::Failed;
+    if (listeningWrites > 0) {
+      --listeningWrites;
+      return WriteResult::NoClientYet;
+    }
+    if (failAllWrites) return WriteResult::Failed;
+    messages.emplace_back(static_cast<const char*>(bytes), n);
+    return WriteResult::Written;
+  }
+  bool read(std::uint32_t& value) override {
+    if (job) statusSeenAtRead.push_back(job->getStatus());
+    if (closed || replies.empty()) return false;
+    value = replies.front();
+    replies.pop_front();
+    return true;
+  }
+  void close() override {
+    closed = true;
+    ++closes;
+  }
+
+  bool createWorks = true;
+  int listeningWrites = 0;
+  bool failAllWrites = false;
+  std::deque<std::uint32_t> replies;
+  std::vector<std::string> messages;
+  std::string createdName;
+  bool closed = false;
+  int closes = 0;
+  InstallJob* job = nullptr;
+  std::vector<std::int32_t> statusSeenAtRead;
+};
+
+class FakeInstaller : public InstallerProcess {
+ public:
+  explicit FakeInstaller(FakePipe& pipe) : pipe_(pipe) {}
+  bool start(bool elevate) override {
+    ++starts;
+    elevated = elevate;
+    return startWorks;
+  }
+  std::uint32_t waitForExitCode() override {
+    pipeClosedBeforeWait = pipe_.closed;
+    statusAtWait = job ? job->getStatus() : -1;
+    return exitCode;
+  }
+  void close() override { ++closes; }
+
+  bool startWorks = true;
+  std::uint32_t exitCode = 0;
+  int starts = 0, closes = 0;
+  bool elevated = false;
+  bool pipeClosedBeforeWait = false;
+  InstallJob* job = nullptr;
+  std::int32_t statusAtWait = -1;
+
+ private:
+  FakePipe& pipe_;
+};
+
+std::string le32(std::uint32_t v) {
+  const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                     static_cast<char>(v >> 24)};
+  return std::string(b, 4);
+}
+
+class InstallRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sleeps = 0;
+    job.installPath.assign("C:\\Program Files\\Zet Demo");
+    job.pipeName.assign("{GUID}");
+    job.setProgress(55);  // an earlier attempt's value
+    pipe.job = &job;
+    installer.job = &job;
+  }
+  void run() { runInstallation(job, pipe, installer, &countSleep); }
+
+  InstallJob job;
+  FakePipe pipe;
+  FakeInstaller installer{pipe};
+};
+
+TEST_F(InstallRunTest, HandshakeIsFiveMessagesInOrder) {
+  struct Case {
+    bool is64, desktop;
+    std::uint32_t bitness, flag;
+  };
+  for (const Case& c : {Case{true, true, 64, 1}, Case{false, false, 32, 0}}) {
+    FakePipe fresh;
+    job.is64Bit = c.is64;
+    job.desktopIcon = c.desktop;
+    EXPECT_TRUE(writeHandshake(job, fresh, &countSleep));
+    const std::vector<std::string> expected = {le32(1), le32(c.bitness), le32(c.flag), le32(25),
+                                               "C:\\Program Files\\Zet Demo"};
+    EXPECT_EQ(fresh.messages, expected);
+  }
+}
+
+TEST_F(InstallRunTest, FirstWriteIsRetriedWhileNoClientHasConnected) {
+  pipe.listeningWrites = 19;  // the 20th attempt finds the client
+  EXPECT_TRUE(writeHandshake(job, pipe, &countSleep));
+  EXPECT_EQ(sleeps, 19);
+  EXPECT_EQ(pipe.messages.size(), 5u);
+
+  FakePipe late;
+  late.listeningWrites = 20;
+  EXPECT_FALSE(writeHandshake(job, late, &countSleep));
+  EXPECT_EQ(sleeps, 19 + 19);
+  EXPECT_TRUE(late.messages.empty());  // nothing after a version that never went out
+
+  FakePipe broken;
+  broken.failAllWrites = true;
+  sleeps = 0;
+  EXPECT_FALSE(writeHandshake(job, broken, &countSleep));
+  EXPECT_EQ(sleeps, 0);  // any other error ends the attempts at once
+}
+
+TEST_F(InstallRunTest, SuccessfulRunRelaysProgressAndShowsSuccessBeforeTheExitCode) {
+  pipe.replies = {0, 30, 60, 100};
+  installer.exitCode = 0;
+  job.elevate = true;
+  run();
+  EXPECT_EQ(pipe.createdName, "\\\\.\\pipe\\{GUID}");
+  EXPECT_TRUE(installer.elevated);
+  EXPECT_EQ(job.getProgress(), 100);
+  EXPECT_EQ(installer.statusAtWait, static_cast<int>(SetupStatus::Success));
+  EXPECT_EQ(job.getStatus(), 0);
+  // The status was 1 (and progress reset) while values were arriving.
+  EXPECT_EQ(pipe.statusSeenAtRead.front(), 1);
+  EXPECT_GE(pipe.closes, 1);
+  EXPECT_EQ(installer.closes, 1);
+}
+
+TEST_F(InstallRunTest, StatusAfterTheStreamEnds) {
+  struct Case {
+    std::deque<std::uint32_t> replies;
+    std::uint32_t exitCode;
+    std::int32_t atWait, final;
+  };
+  const Case cases[] = {
+      {{10, 100}, 0, 0, 0},     // 100 last: success at once
+      {{10, 100}, 8, 0, 8},     // a later failure replaces it (the dialog has moved on)
+      {{10, 50}, 0, 1, 0},      // no 100: the exit code decides
+      {{}, 5, 1, 5},            // rejected handshake
+      {{100, 40}, 0, 1, 0},     // 100 must be the last value
+      {{10}, 11, 1, 7},         // unknown codes read as 7
+      {{10}, 0xFFFFFFFFu, 1, 7},
+      {{10}, 10, 1, 10},
+  };
+  for (const Case& c : cases) {
+    FakePipe p;
+    FakeInstaller i{p};
+    InstallJob j;
+    p.job = &j;
+    i.job = &j;
+    p.replies = c.replies;
+    i.exitCode = c.exitCode;
+    runInstallation(j, p, i, &countSleep);
+    EXPECT_EQ(i.statusAtWait, c.atWait) << c.exitCode;
+    EXPECT_EQ(j.getStatus(), c.final) << c.exitCode;
+  }
+}
+
+TEST_F(InstallRunTest, LaunchFailureEndsWithStatus2AndWritesNothing) {
+  installer.startWorks = false;
+  run();
+  EXPECT_EQ(job.getStatus(), static_cast<int>(SetupStatus::LaunchFailed));
+  EXPECT_EQ(job.getProgress(), 0);  // reset for this attempt
+  EXPECT_TRUE(pipe.messages.empty());
+  EXPECT_TRUE(pipe.closed);
+}
+
+TEST_F(InstallRunTest, PipeNameTakenByAnotherProcessDoesNotStartTheInstaller) {
+  pipe.createWorks = false;
+  run();
+  EXPECT_EQ(installer.starts, 0);
+  EXPECT_EQ(job.getStatus(), static_cast<int>(SetupStatus::UnexpectedError));
+  EXPECT_TRUE(pipe.messages.empty());
+}
+
+TEST_F(InstallRunTest, FailedHandshakeClosesThePipeBeforeWaitingForTheInstaller) {
+  pipe.listeningWrites = 1000;  // the installer never connects in time
+  pipe.replies = {50};          // would be read if the pipe stayed open
+  installer.exitCode = 3;
+  run();
+  EXPECT_TRUE(installer.pipeClosedBeforeWait);
+  EXPECT_EQ(job.getProgress(), 0);
+  EXPECT_EQ(job.getStatus(), 3);
+  EXPECT_EQ(sleeps, kHandshakeAttempts - 1);
+}
+
+TEST_F(InstallRunTest, TheNameIsCutTo259Bytes) {
+  const std::string longName(300, 'g');
+  const WideText name = setupPipeName(longName.c_str());
+  EXPECT_EQ(name.length(), 259u);
+  EXPECT_EQ(std::string(toUtf8(name.c_str()).c_str()), "\\\\.\\pipe\\" + longName.substr(0, 250));
+}
+
+}  // namespace

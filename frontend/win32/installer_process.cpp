@@ -1,0 +1,34 @@
+// Win32 only: starting installer.exe through the shell and waiting for it
+// (shell32, kernel32).
+#include "common/setup_status.h"
+#include "frontend/win32/program_folder.h"
+#include "frontend/win32/setup_pipe.h"
+
+#include <shellapi.h>
+
+bool Win32InstallerProcess::start(bool elevate) {
+  const WideText folder = programFolder();
+  const WideText program = programFolderFile(L"installer.exe");
+  if (folder.empty() || program.empty()) return false;
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpVerb = elevate ? L"runas" : L"open";
+  info.lpFile = program.c_str();
+  info.lpDirectory = folder.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info)) return false;
+  process_.reset(info.hProcess);
+  // Success without a process handle (a start handed to another program)
+  // leaves nothing to wait for: count it as not started.
+  return static_cast<bool>(process_);
+}
+
+std::uint32_t Win32InstallerProcess::waitForExitCode() {
+  if (!process_) return static_cast<std::uint32_t>(SetupStatus::UnexpectedError);
+  WaitForSingleObject(process_.get(), INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process_.get(), &code))
+    return static_cast<std::uint32_t>(SetupStatus::UnexpectedError);
+  return code;
+}

@@ -1,0 +1,135 @@
+// Win32 only: the dialog's system services (kernel32, advapi32 registry,
+// shell32 folders and pickers, COM).
+#include "frontend/win32/win32_dialog_services.h"
+
+#include "common/log.h"
+#include "common/platform/win32/com.h"
+#include "common/platform/win32/combine_path.h"
+#include "common/platform/win32/scoped_handle.h"
+#include "frontend/win32/access_check.h"
+#include "frontend/win32/install_thread.h"
+#include "frontend/win32/process_search.h"
+#include "frontend/win32/win32_dialog_window.h"
+
+#include <shlobj.h>
+#include <shobjidl.h>
+
+namespace {
+
+constexpr wchar_t kCurrentVersionKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
+
+IsWow64ProcessFunction isWow64ProcessFunction() {
+  // Looked up once; kernel32 stays loaded for the life of the process.
+  static const IsWow64ProcessFunction function = reinterpret_cast<IsWow64ProcessFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+  return function;
+}
+
+bool pickWithFileDialog(HWND owner, WideText& folder, bool& created) {
+  ComPtr<IFileOpenDialog> dialog;
+  created = SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_ALL,
+                                       IID_IFileOpenDialog, dialog.receiveVoid()));
+  if (!created) return false;
+  FILEOPENDIALOGOPTIONS options = 0;
+  if (FAILED(dialog->GetOptions(&options))) return false;
+  if (FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM))) return false;
+  // Cancel comes back as a failure too.
+  if (FAILED(dialog->Show(owner))) return false;
+  ComPtr<IShellItem> item;
+  if (FAILED(dialog->GetResult(item.receive()))) return false;
+  PWSTR path = nullptr;
+  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || path == nullptr) return false;
+  const bool fits = folder.assign(path);
+  CoTaskMemFree(path);
+  return fits && !folder.empty();
+}
+
+bool pickWithFolderBrowser(HWND owner, WideText& folder) {
+  BROWSEINFOW info{};
+  info.hwndOwner = owner;
+  info.lpszTitle = L"Installation Folder";
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;  // 0x51
+  PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+  if (list == nullptr) return false;
+  WideText picked;
+  const bool got = SHGetPathFromIDListW(list, picked.data()) != FALSE;
+  CoTaskMemFree(list);
+  if (!got) return false;
+  picked.syncLength();
+  folder = picked;
+  return !folder.empty();
+}
+
+}  // namespace
+
+bool isWow64() {
+  const IsWow64ProcessFunction function = isWow64ProcessFunction();
+  BOOL wow64 = FALSE;
+  return function != nullptr && function(GetCurrentProcess(), &wow64) && wow64;
+}
+
+WideText defaultInstallBase() {
+  const REGSAM access = isWow64() ? (KEY_READ | KEY_WOW64_64KEY) : KEY_READ;
+  HKEY raw = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, access, &raw) != ERROR_SUCCESS) {
+    Log::write("ERR", "RegistryKey - error opening key: %s\n",
+               "SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
+  } else {
+    ScopedRegistryKey key(raw);
+    WideText value;
+    DWORD bytes = 518;
+    const LONG read = RegQueryValueExW(key.get(), L"ProgramFilesDir", nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(value.data()), &bytes);
+    if (read == ERROR_SUCCESS && bytes % 2 == 0 && bytes / 2 <= WideText::kMaxLength) {
+      value.setLength(bytes / 2);
+      // The stored count includes the value's own terminator when it has one.
+      value.syncLength();
+      return value;
+    }
+    Log::write("ERR", "Error getting program files\n");
+  }
+  WideText fallback;
+  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT,
+                                 fallback.data())))
+    fallback.syncLength();
+  else
+    fallback.clear();
+  return fallback;
+}
+
+bool browseForFolder(HWND owner, WideText& folder) {
+  bool created = false;
+  const bool picked = pickWithFileDialog(owner, folder, created);
+  if (created) return picked;
+  return pickWithFolderBrowser(owner, folder);
+}
+
+bool Win32DialogServices::isWow64() { return ::isWow64(); }
+
+WideText Win32DialogServices::defaultInstallBase() { return ::defaultInstallBase(); }
+
+bool Win32DialogServices::hasReadWriteAccess(const WideChar* path) {
+  return ::hasReadWriteAccess(path);
+}
+
+bool Win32DialogServices::pathExists(const WideChar* path) {
+  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool Win32DialogServices::combinePath(WideText& out, const WideChar* folder, const WideChar* name) {
+  return ::combinePath(out, folder, name);
+}
+
+bool Win32DialogServices::browseForFolder(DialogWindow& owner, WideText& folder) {
+  return ::browseForFolder(static_cast<Win32DialogWindow&>(owner).handle(), folder);
+}
+
+bool Win32DialogServices::isProgramRunning(const char* expectedPath) {
+  return isProgramRunningFrom(expectedPath);
+}
+
+void Win32DialogServices::startInstallThread(const std::shared_ptr<InstallJob>& job) {
+  ::startInstallThread(job);
+}
