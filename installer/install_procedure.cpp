@@ -1,0 +1,131 @@
+#include "installer/install_procedure.h"
+
+#include "common/log.h"
+#include "common/platform/paths.h"
+#include "installer/progress_monitor.h"
+#include "pack/packer.h"
+
+namespace {
+
+const char* orEmpty(const char* text) { return text ? text : ""; }
+
+// Whether a pack of this id is unpacked for the chosen bitness.
+bool wanted(int id, bool is64) {
+  if (id == kPackProgram32) return !is64;
+  if (id == kPackProgram64) return is64;
+  return true;
+}
+
+bool recorded(int id) { return id != kPackTemporary; }
+
+bool knownPack(int id) { return id >= kPackProgram32 && id <= kPackDocuments; }
+
+// The destinations of one run, formed before the first pack.
+struct Destinations {
+  Utf8Text temporary;
+  Utf8Text commonData;
+  Utf8Text localData;
+  Utf8Text documents;
+};
+
+const char* destinationFor(int id, const InstallContext& context, const Destinations& folders) {
+  switch (id) {
+    case kPackProgram32:
+    case kPackProgram64:
+    case kPackProgram: return context.installPath();
+    case kPackCommonData: return folders.commonData.c_str();
+    case kPackLocalData: return folders.localData.c_str();
+    case kPackTemporary: return folders.temporary.c_str();
+    case kPackDocuments: return folders.documents.c_str();
+    default: return "";
+  }
+}
+
+// Unpacks one pack with a fresh unpacker. Recording is off for the
+// temporary pack only.
+int unpackOne(const PackResource& pack, const char* destination, InstallHost& host,
+              UninstallManifest& manifest, ProgressMonitor& monitor) {
+  if (*destination == 0) {
+    // An empty destination would unpack relative to the current folder.
+    Log::write("ERR", "No destination folder for resource %d\n", pack.id);
+    return kInstallWriteFailed;
+  }
+  const std::uint8_t* bytes = host.packBytes(pack);
+  if (bytes == nullptr) return kInstalled;  // cannot be loaded: nothing to write
+  Packer packer;
+  packer.setDestination(destination);
+  monitor.startPack();
+  manifest.setRecording(recorded(pack.id));
+  const int result = packer.unpack(&monitor, pack.size, bytes);
+  manifest.setRecording(true);
+  return result;
+}
+
+}  // namespace
+
+std::uint32_t totalPackBytes(const std::vector<PackResource>& packs) {
+  std::uint32_t total = 0;
+  for (const PackResource& pack : packs) total += pack.size;
+  return total;
+}
+
+std::uint32_t estimatedPackBytes(const std::vector<PackResource>& packs, bool is64) {
+  std::uint32_t estimated = 0;
+  for (const PackResource& pack : packs) {
+    if (knownPack(pack.id) && wanted(pack.id, is64) && recorded(pack.id)) estimated += pack.size;
+  }
+  return estimated;
+}
+
+int runInstall(InstallContext& context, InstallHost& host) {
+  const InstallSettings& settings = context.settings;
+  const std::vector<PackResource> packs = host.findPacks();
+  const std::uint32_t totalBytes = totalPackBytes(packs);
+
+  UninstallManifest manifest(settings, context.installPath());
+  manifest.addLine("GUID", settings.productGUID);
+  manifest.addLine("PRODUCT", settings.productName);
+  manifest.addLine("NAME", settings.productDisplayName);
+
+  ProgressMonitor monitor(manifest, context, totalBytes);
+
+  const char* productName = orEmpty(settings.productName);
+  Destinations folders;
+  folders.temporary = host.temporaryDestination(productName);
+  // A left-over of an earlier run that failed.
+  if (!folders.temporary.empty()) removeTree(folders.temporary.c_str());
+  folders.commonData = host.shellDestination(kShellFolderCommonAppData, productName);
+  folders.localData = host.shellDestination(kShellFolderLocalAppData, productName);
+  folders.documents = host.shellDestination(kShellFolderDocuments, productName);
+
+  std::uint32_t estimatedBytes = 0;
+  for (const PackResource& pack : packs) {
+    if (!knownPack(pack.id)) {
+      Log::write("ERR", "Unknown resource type found\n");
+      return kInstallUnknownPack;
+    }
+    if (!wanted(pack.id, context.is64)) continue;
+    const int result = unpackOne(pack, destinationFor(pack.id, context, folders), host, manifest, monitor);
+    if (result != kInstalled) return result;
+    if (recorded(pack.id)) estimatedBytes += pack.size;
+  }
+
+  copyUninstaller(context.installPath(), settings, manifest);
+
+  const std::uint32_t estimatedKiB = estimatedBytes >> 10;
+  if (!host.registerUninstall(RegistryRoot::LocalMachine, context, manifest, estimatedKiB) &&
+      !host.registerUninstall(RegistryRoot::CurrentUser, context, manifest, estimatedKiB)) {
+    Log::write("ERR", "Unable to create install registry settings.\n");
+  }
+
+  if (context.createDesktopShortcut) host.createShortcut(context, manifest);
+
+  if (!folders.temporary.empty()) host.runPostInstallPlugin(folders.temporary.c_str());
+
+  manifest.writeUninstallInfo(context.installPath());
+
+  if (!folders.temporary.empty()) removeTree(folders.temporary.c_str());
+
+  context.reportProgress(100);
+  return kInstalled;
+}

@@ -1,0 +1,302 @@
+#include "common/platform/paths.h"
+#include "installer/install_procedure.h"
+#include "installer/memory_channel.h"
+#include "installer/progress_monitor.h"
+#include "installer/tests/shell_root.h"
+#include "installer/tests/test_pack.h"
+#include "installer/tests/test_settings.h"
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Packs held in memory, folders under the test's own folder, and a record
+// of the registration, shortcut and plug-in calls.
+class FakeHost final : public InstallHost {
+ public:
+  explicit FakeHost(const TempDir& dir) : dir_(dir) {}
+
+  void addPack(int id, std::vector<std::uint8_t> bytes) { packs_[id] = std::move(bytes); }
+  void addUnloadablePack(int id, std::uint32_t size) { unloadable_[id] = size; }
+
+  std::vector<PackResource> findPacks() override {
+    std::vector<PackResource> list;
+    for (auto& [id, bytes] : packs_) {
+      list.push_back({&bytes, static_cast<std::uint32_t>(bytes.size()), id});
+    }
+    for (auto& [id, size] : unloadable_) list.push_back({nullptr, size, id});
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    return list;
+  }
+  const std::uint8_t* packBytes(const PackResource& pack) override {
+    return pack.handle ? static_cast<const std::vector<std::uint8_t>*>(pack.handle)->data() : nullptr;
+  }
+  Utf8Text shellDestination(int folderId, const char* name) override {
+    return shellFolderPath(folderId, name);
+  }
+  Utf8Text temporaryDestination(const char* name) override {
+    Utf8Text path;
+    path.assign((dir_ / "Temp/" + name).c_str());
+    return path;
+  }
+  bool registerUninstall(RegistryRoot root, InstallContext&, UninstallManifest& manifest,
+                         std::uint32_t estimatedKiB) override {
+    roots.push_back(root);
+    kib = estimatedKiB;
+    const bool ok = root == RegistryRoot::LocalMachine ? machineWritable : userWritable;
+    if (ok) manifest.addLine("RK", root == RegistryRoot::LocalMachine ? "HKLM key" : "HKCU key");
+    return ok;
+  }
+  void createShortcut(InstallContext&, UninstallManifest& manifest) override {
+    ++shortcuts;
+    manifest.recordPath(nullptr, "C:\\Desktop\\Zet Tool.lnk");
+  }
+  void runPostInstallPlugin(const char* temporaryFolder) override {
+    pluginFolder = temporaryFolder;
+    pluginSawItsFile = fileExists((std::string(temporaryFolder) + "/install-plugin.dll").c_str());
+  }
+
+  bool machineWritable = true;
+  bool userWritable = true;
+  std::vector<RegistryRoot> roots;
+  std::uint32_t kib = 0xFFFFFFFF;
+  int shortcuts = 0;
+  std::string pluginFolder;
+  bool pluginSawItsFile = false;
+
+ private:
+  const TempDir& dir_;
+  std::map<int, std::vector<std::uint8_t>> packs_;
+  std::map<int, std::uint32_t> unloadable_;
+};
+
+// One install run in a folder of its own: settings, shell folders, a
+// channel, and the install folder "<dir>/Apps/Zet Tool".
+struct InstallRun {
+  InstallRun() : shell(dir), settings(loadSettings(dir, sampleProperties())), host(dir) {
+    makeFolder(dir / "Apps");
+    makeFolder(dir / "Temp");
+    install = dir / "Apps/Zet Tool";
+  }
+  // Under Wine the data folders are the prefix's own: leave none behind.
+  ~InstallRun() {
+    for (int id : {kShellFolderCommonAppData, kShellFolderLocalAppData, kShellFolderDocuments}) {
+      removeTree(shellFolderPath(id, "ZetTool").c_str());
+    }
+  }
+  int go(bool is64, bool shortcut = false) {
+    SetupRequest request;
+    request.is64 = is64;
+    request.createDesktopShortcut = shortcut;
+    request.installPath.assign(install.c_str());
+    InstallContext context(*settings, pipe, request);
+    return runInstall(context, host);
+  }
+  std::string manifestFile() const { return readFile(install + "/uninstall.info"); }
+
+  TempDir dir;
+  ShellRoot shell;
+  std::unique_ptr<InstallSettings> settings;
+  FakeHost host;
+  MemoryChannel pipe;
+  std::string install;
+};
+
+std::vector<std::uint8_t> programPack(const std::string& edition) {
+  return buildTestPack({{"bin", true, ""}, {"bin/tool.exe", false, edition}});
+}
+
+TEST(RunInstall, InstallsTheChosenBuildAndRecordsWhatItMade) {
+  for (const bool is64 : {false, true}) {
+    SCOPED_TRACE(is64 ? "64-bit" : "32-bit");
+    InstallRun run;
+    run.host.addPack(1, programPack("32-bit build"));
+    run.host.addPack(2, programPack("64-bit build"));
+    run.host.addPack(3, buildTestPack({{"readme.txt", false, "read me"}}));
+    run.host.addPack(4, buildTestPack({{"settings.ini", false, "[a]"}}));
+    run.host.addPack(5, buildTestPack({{"cache", true, ""}, {"cache/seed.txt", false, "seed"}}));
+    run.host.addPack(6, buildTestPack({{"install-plugin.dll", false, "MZ plug-in"}}));
+    run.host.addPack(7, buildTestPack({{"example.txt", false, "example"}}));
+    // A temporary folder left by a failed run is removed first.
+    makeFolder(run.dir / "Temp/ZetTool");
+    writeFile(run.dir / "Temp/ZetTool/stale.txt", "left over");
+    writeFile(run.dir / "uninstall.exe", "MZ uninstaller");
+    CurrentFolder here(run.dir);
+
+    ASSERT_EQ(run.go(is64, true), 0);
+
+    EXPECT_EQ(readFile(run.install + "/bin/tool.exe"), is64 ? "64-bit build" : "32-bit build");
+    EXPECT_EQ(readFile(run.install + "/readme.txt"), "read me");
+    EXPECT_EQ(readFile(run.install + "/uninstall.exe"), "MZ uninstaller");
+    const std::string common = shellFolderPath(kShellFolderCommonAppData, "ZetTool").c_str();
+    const std::string local = shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str();
+    const std::string documents = shellFolderPath(kShellFolderDocuments, "ZetTool").c_str();
+    EXPECT_EQ(readFile(common + "/settings.ini"), "[a]");
+    EXPECT_EQ(readFile(local + "/cache/seed.txt"), "seed");
+    EXPECT_EQ(readFile(documents + "/example.txt"), "example");
+    EXPECT_FALSE(fileExists((run.dir / "Temp/ZetTool").c_str())) << "temporary folder left behind";
+    EXPECT_EQ(run.host.pluginFolder, run.dir / "Temp/ZetTool");
+    EXPECT_TRUE(run.host.pluginSawItsFile) << "the plug-in runs before the temporary folder goes";
+    EXPECT_EQ(run.host.shortcuts, 1);
+    EXPECT_EQ(run.host.roots, std::vector<RegistryRoot>{RegistryRoot::LocalMachine});
+
+    EXPECT_EQ(run.manifestFile(),
+              "VERSION-1\n"
+              "GUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\n"
+              "PRODUCT ZetTool\n"
+              "NAME Zet Tool\n"
+              "PF \n"
+              "PF bin\n"
+              "PF bin/tool.exe\n"
+              "PF readme.txt\n"
+              "PD \n"
+              "PD settings.ini\n"
+              "UL \n"
+              "UL cache\n"
+              "UL cache/seed.txt\n"
+              "UD \n"
+              "UD example.txt\n"
+              "PF uninstall.exe\n"
+              "RK HKLM key\n"
+              "AP C:/Desktop/Zet Tool.lnk\n"
+              "PF uninstall.info\n");
+
+    const auto& values = run.pipe.written();
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.back(), 100u);
+    for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+      EXPECT_LT(values[i], 100u);
+      if (i > 0) {
+        EXPECT_LE(values[i - 1], values[i]);
+      }
+    }
+    // Root and two entries for the program pack, root and one entry for
+    // each of the others (the temporary pack included).
+    EXPECT_EQ(values.size(), 3u + 2 + 2 + 3 + 2 + 2 + 1);
+  }
+}
+
+TEST(RunInstall, SizesOfThePayloadGiveTotalEstimateAndRegisteredSize) {
+  const std::vector<PackResource> packs = {
+      {nullptr, 1293312, 1}, {nullptr, 1405588, 2}, {nullptr, 134892, 3}, {nullptr, 116, 5}};
+  EXPECT_EQ(totalPackBytes(packs), 2833908u);
+  EXPECT_EQ(estimatedPackBytes(packs, true), 1540596u);
+  EXPECT_EQ(estimatedPackBytes(packs, false), 1293312u + 134892 + 116);
+  EXPECT_EQ(estimatedPackBytes({{nullptr, 500, 6}, {nullptr, 70, 7}}, false), 70u);
+
+  // The same payload through the procedure: bytes that are not a pack are
+  // passed over, and the registration gets the estimate in KiB.
+  InstallRun run;
+  makeFolder(run.install);
+  for (const auto& pack : packs) run.host.addPack(pack.id, std::vector<std::uint8_t>(pack.size, 0));
+  ASSERT_EQ(run.go(true), 0);
+  EXPECT_EQ(run.host.kib, 1504u);
+  EXPECT_EQ(run.pipe.written(), std::vector<std::uint32_t>{100});
+}
+
+TEST(ProgressPercentage, RoundsDownWithoutOverflowAndStaysBelow100) {
+  const struct {
+    std::uint32_t done, total, percentage;
+  } cases[] = {
+      {0, 2833908, 0},           {28339, 2833908, 0},      {28340, 2833908, 1},
+      {1416954, 2833908, 50},    {2833907, 2833908, 99},   {2833908, 2833908, 99},
+      {4000000000u, 4200000000u, 95}, {5, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(progressPercentage(c.done, c.total), c.percentage) << c.done << "/" << c.total;
+  }
+}
+
+TEST(ProgressMonitor, AddsPositionsPerPackAndReportsEachOne) {
+  TempDir dir;
+  const auto settings = loadSettings(dir, sampleProperties());
+  MemoryChannel pipe;
+  SetupRequest request;
+  request.installPath.assign("C:\\T");
+  InstallContext context(*settings, pipe, request);
+  UninstallManifest manifest(*settings, "C:\\T");
+  ProgressMonitor monitor(manifest, context, 1000);
+  monitor.startPack();
+  monitor.onProgress(0, 400);
+  monitor.onProgress(250, 400);
+  monitor.onProgress(250, 400);
+  monitor.startPack();
+  monitor.onProgress(600, 600);
+  EXPECT_EQ(monitor.doneBytes(), 850u);
+  EXPECT_EQ(pipe.written(), (std::vector<std::uint32_t>{0, 25, 25, 85}));
+  EXPECT_EQ(context.progress(), 85u);
+}
+
+TEST(RunInstall, StopsAtTheFirstFailureAndLeavesTheRest) {
+  const std::vector<std::uint8_t> good = buildTestPack({{"a.txt", false, "a"}});
+  std::vector<std::uint8_t> damaged = buildTestPack({{"b.txt", false, "bbbb"}});
+  damaged[16] ^= 0xFF;  // the stored bytes no longer match their checksum
+  const struct {
+    const char* what;
+    int failingId;
+    std::vector<std::uint8_t> failing;
+    int result;
+  } cases[] = {
+      {"unknown id 8", 8, good, 4},
+      {"checksum mismatch", 7, damaged, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstallRun run;
+    LogCapture log({"ERR"});
+    run.host.addPack(3, good);
+    run.host.addPack(6, buildTestPack({{"install-plugin.dll", false, "MZ"}}));
+    run.host.addPack(c.failingId, c.failing);
+    EXPECT_EQ(run.go(false, true), c.result);
+    EXPECT_EQ(readFile(run.install + "/a.txt"), "a") << "packs before the failure stay";
+    EXPECT_FALSE(fileExists((run.install + "/uninstall.info").c_str()));
+    EXPECT_TRUE(run.host.roots.empty());
+    EXPECT_EQ(run.host.shortcuts, 0);
+    EXPECT_TRUE(run.host.pluginFolder.empty());
+    EXPECT_TRUE(fileExists((run.dir / "Temp/ZetTool").c_str())) << "kept for the next run to remove";
+    for (std::uint32_t v : run.pipe.written()) EXPECT_LT(v, 100u);
+    if (c.result == 4) {
+      EXPECT_TRUE(log.contains("Unknown resource type found\n"));
+    }
+  }
+}
+
+TEST(RunInstall, EmptyPayloadStillCompletesTheInstall) {
+  InstallRun run;
+  makeFolder(run.install);
+  run.host.machineWritable = false;
+  ASSERT_EQ(run.go(false), 0);
+  EXPECT_EQ(run.pipe.written(), std::vector<std::uint32_t>{100});
+  EXPECT_EQ(run.host.roots, (std::vector<RegistryRoot>{RegistryRoot::LocalMachine, RegistryRoot::CurrentUser}));
+  EXPECT_EQ(run.host.shortcuts, 0) << "no icon was asked for";
+  EXPECT_EQ(run.manifestFile(),
+            "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
+            "RK HKCU key\nPF uninstall.info\n");
+}
+
+TEST(RunInstall, UnregisteredInstallIsLoggedAndStillSucceeds) {
+  InstallRun run;
+  makeFolder(run.install);
+  run.host.machineWritable = false;
+  run.host.userWritable = false;
+  run.host.addUnloadablePack(3, 4096);  // counts as unpacked, nothing written
+  LogCapture log({"ERR"});
+  ASSERT_EQ(run.go(false), 0);
+  EXPECT_TRUE(log.contains("Unable to create install registry settings.\n"));
+  EXPECT_EQ(run.host.kib, 4u);
+  EXPECT_EQ(run.pipe.written(), std::vector<std::uint32_t>{100});
+}
+
+TEST(RunInstall, ManifestThatCannotBeCreatedLeavesTheProcedure) {
+  InstallRun run;  // the install folder is never created: no pack makes it
+  EXPECT_ANY_THROW(run.go(false));
+  EXPECT_TRUE(run.pipe.written().empty()) << "100 is sent only after the manifest";
+}
+
+}  // namespace

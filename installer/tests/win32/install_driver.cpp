@@ -1,0 +1,150 @@
+// install_driver.exe: plays the front end's side of the setup pipe for the
+// end-to-end tests. It creates the pipe as its first instance, starts
+// INSTALLER_DIR\installer.exe as its child in INSTALLER_DIR, writes the
+// handshake (retrying the first field while no client has connected),
+// prints every progress value on a line of its own, and exits with the
+// installer's exit code.
+//
+//   install_driver.exe INSTALLER_DIR INSTALL_PATH [--bits 32|64]
+//       [--desktop 0|1] [--version N] [--length N] [--via-relay]
+//
+// --length sends that length field with the path's bytes unchanged;
+// --via-relay has a second copy of the driver start the installer, so the
+// pipe's server is not the installer's parent (it must refuse with 3).
+//   install_driver.exe --relay INSTALLER_DIR   (internal) starts the
+//       installer and exits with its exit code.
+#include "common/install_settings.h"
+#include "common/platform/win32/scoped_handle.h"
+#include "common/platform/win32/windows_api.h"
+#include "common/text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::wstring wide(const char* utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &out[0], n);
+  return out;
+}
+
+std::string utf8(const wchar_t* text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+// Starts program with its folder as the working folder; null on failure.
+HANDLE start(const std::wstring& program, const std::wstring& arguments, const std::wstring& folder) {
+  std::wstring commandLine = L"\"" + program + L"\"" + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.c_str(), &startup, &process)) {
+    std::fprintf(stderr, "install_driver: cannot start %s (error %lu)\n", utf8(program.c_str()).c_str(),
+                 GetLastError());
+    return nullptr;
+  }
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+DWORD waitFor(HANDLE process) {
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  return code;
+}
+
+bool writeMessage(HANDLE pipe, const void* bytes, DWORD n) {
+  DWORD written = 0;
+  return WriteFile(pipe, bytes, n, &written, nullptr) != 0;
+}
+
+int relay(const std::wstring& installerDir) {
+  ScopedKernelHandle installer(start(installerDir + L"\\installer.exe", L"", installerDir));
+  if (!installer) return 2;
+  return static_cast<int>(waitFor(installer.get()));
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc == 3 && std::wstring(argv[1]) == L"--relay") return relay(argv[2]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: install_driver INSTALLER_DIR INSTALL_PATH [--bits 32|64] [--desktop 0|1] "
+                         "[--version N] [--length N] [--via-relay]\n");
+    return 2;
+  }
+  const std::wstring installerDir = argv[1];
+  const std::string installPath = utf8(argv[2]);
+  std::uint32_t version = 1, bits = 32, desktop = 0;
+  std::uint32_t length = static_cast<std::uint32_t>(installPath.size());
+  bool viaRelay = false;
+  for (int i = 3; i < argc; ++i) {
+    const std::wstring option = argv[i];
+    if (option == L"--via-relay") {
+      viaRelay = true;
+      continue;
+    }
+    if (i + 1 >= argc) return 2;
+    const auto value = static_cast<std::uint32_t>(std::wcstoul(argv[++i], nullptr, 10));
+    if (option == L"--bits") bits = value;
+    else if (option == L"--desktop") desktop = value;
+    else if (option == L"--version") version = value;
+    else if (option == L"--length") length = value;
+    else return 2;
+  }
+
+  const std::string properties = utf8((installerDir + L"\\install.properties").c_str());
+  std::wstring guid;
+  try {
+    const InstallSettings settings(properties.c_str());
+    guid = wide(settings.productGUID ? settings.productGUID : "");
+  } catch (...) {
+    // The installer finds no settings either; it is still started.
+  }
+  const std::wstring pipeName = L"\\\\.\\pipe\\" + guid;
+  ScopedKernelHandle pipe(CreateNamedPipeW(pipeName.c_str(), 0x00080003, 6, 2, 1024, 1024, 0, nullptr));
+  if (!pipe) {
+    std::fprintf(stderr, "install_driver: cannot create the pipe (error %lu)\n", GetLastError());
+    return 2;
+  }
+
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  ScopedKernelHandle child(viaRelay ? start(self, L" --relay \"" + installerDir + L"\"", installerDir)
+                                    : start(installerDir + L"\\installer.exe", L"", installerDir));
+  if (!child) return 2;
+
+  bool written = false;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (writeMessage(pipe.get(), &version, 4)) {
+      written = true;
+      break;
+    }
+    if (GetLastError() != ERROR_PIPE_LISTENING) break;
+    Sleep(20);
+  }
+  if (written) {
+    writeMessage(pipe.get(), &bits, 4);
+    writeMessage(pipe.get(), &desktop, 4);
+    writeMessage(pipe.get(), &length, 4);
+    if (!installPath.empty()) writeMessage(pipe.get(), installPath.data(), static_cast<DWORD>(installPath.size()));
+    std::uint32_t value = 0;
+    DWORD got = 0;
+    while (ReadFile(pipe.get(), &value, 4, &got, nullptr) && got == 4) {
+      std::printf("%u\n", value);
+      std::fflush(stdout);
+    }
+  } else {
+    std::fprintf(stderr, "install_driver: no client connected\n");
+  }
+  const DWORD code = waitFor(child.get());
+  return static_cast<int>(code);
+}

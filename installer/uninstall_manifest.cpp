@@ -1,0 +1,104 @@
+#include "installer/uninstall_manifest.h"
+
+#include "common/log.h"
+#include "common/platform/filewriter.h"
+#include "common/platform/paths.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kHeader[] = "VERSION-1\n";
+constexpr char kManifestName[] = "uninstall.info";
+
+const char* orEmpty(const char* text) { return text ? text : ""; }
+
+Utf8Text withSlashes(const char* path) {
+  Utf8Text copy;
+  copy.assign(path);
+  copy.replaceAll('\\', '/');
+  return copy;
+}
+
+bool sameFolder(const Utf8Text& folder, const Utf8Text& base) {
+  return !folder.empty() && folder.length() == base.length() &&
+         std::memcmp(folder.c_str(), base.c_str(), base.length()) == 0;
+}
+
+}  // namespace
+
+UninstallManifest::UninstallManifest(const InstallSettings& settings, const char* installPath)
+    : settings_(settings),
+      installFolder_(withSlashes(installPath)),
+      commonDataFolder_(shellFolderPath(kShellFolderCommonAppData, orEmpty(settings.productName))),
+      localDataFolder_(shellFolderPath(kShellFolderLocalAppData, orEmpty(settings.productName))),
+      documentsFolder_(shellFolderPath(kShellFolderDocuments, orEmpty(settings.productName))) {}
+
+void UninstallManifest::addLine(const char* key, const char* value) {
+  if (!recording_) return;
+  ShortText line;
+  if (!(line.append(key) && line.append(' ') && line.append(orEmpty(value)) && line.append('\n'))) {
+    // A cut line would name another file, or run into the next line.
+    Log::write("ERR", "Uninstall manifest line too long, not recorded: %s %s\n", key, orEmpty(value));
+    return;
+  }
+  lines_.emplace_back(line.c_str());
+}
+
+const char* UninstallManifest::keyFor(const char* base) const {
+  if (base == nullptr) return "AP";
+  Utf8Text folder;
+  if (!folder.assign(base)) return "NA";
+  folder.replaceAll('\\', '/');
+  if (sameFolder(installFolder_, folder)) return "PF";
+  if (sameFolder(commonDataFolder_, folder)) return "PD";
+  if (sameFolder(localDataFolder_, folder)) return "UL";
+  if (sameFolder(documentsFolder_, folder)) return "UD";
+  return "NA";
+}
+
+void UninstallManifest::recordPath(const char* base, const char* path) {
+  Utf8Text value;
+  if (!value.assign(orEmpty(path))) {
+    Log::write("ERR", "Uninstall manifest line too long, not recorded: %s\n", path);
+    return;
+  }
+  value.replaceAll('\\', '/');
+  addLine(keyFor(base), value.c_str());
+}
+
+void UninstallManifest::writeUninstallInfo(const char* installPath) {
+  ShortText base;
+  base.assign(installPath);  // at most 260 bytes; a longer path is rejected below
+  base.replaceAll('\\', '/');
+  recordPath(base.c_str(), kManifestName);
+  ShortText path;
+  if (!joinSlash(path, installPath, kManifestName)) {
+    Log::write("ERR", "Uninstall manifest path too long: %s/%s\n", installPath, kManifestName);
+    ZET_RAISE(path_too_long_error, "UninstallManifest::writeUninstallInfo", "installer/uninstall_manifest.cpp");
+  }
+  save(path.c_str());
+}
+
+void UninstallManifest::save(const char* path) const {
+  FileWriter writer(path);
+  writer.write(kHeader, sizeof kHeader - 1);
+  for (const TextCopy& line : lines_) writer.write(line.c_str(), static_cast<std::uint32_t>(line.length()));
+}
+
+void copyUninstaller(const char* installPath, const InstallSettings& settings,
+                     UninstallManifest& manifest) {
+  try {
+    const char* name = settings.uninstallExe;
+    if (name == nullptr || *name == 0 || !fileExists(name)) return;
+    ShortText destination;
+    if (!joinSlash(destination, installPath, name)) {
+      // Never copied to a shortened path: the registration would not find it.
+      Log::write("ERR", "Error creating uninstaller.\n");
+      return;
+    }
+    if (copyFileUtf8(name, destination.c_str())) manifest.recordPath(installPath, name);
+  } catch (...) {
+    Log::write("ERR", "Error creating uninstaller.\n");
+  }
+}

@@ -1,0 +1,75 @@
+#include "installer/uninstall_values.h"
+
+#include "common/log.h"
+
+#include <initializer_list>
+
+namespace {
+
+using ValueText = FixedText<char, 260>;  // 259 bytes and a terminator
+
+const char* orEmpty(const char* text) { return text ? text : ""; }
+
+bool appendAll(ValueText& out, std::initializer_list<const char*> parts) {
+  out.clear();
+  for (const char* part : parts) {
+    if (!out.append(part)) return false;
+  }
+  return true;
+}
+
+// A plain text: formed into 259 bytes as any registry text (cut when longer).
+void addText(std::vector<RegistryValue>& values, const char* name, const char* text) {
+  values.push_back({name, RegistryValue::kText, formatWide<WideText::kCapacity>("%s", orEmpty(text)), 0});
+}
+
+// A path or command: never cut, since a shortened one names another file.
+bool addPath(std::vector<RegistryValue>& values, const char* name,
+             std::initializer_list<const char*> parts) {
+  ValueText text;
+  if (!appendAll(text, parts)) {
+    Log::write("ERR", "Uninstall registration value too long: %s\n", name);
+    return false;
+  }
+  values.push_back({name, RegistryValue::kText, toWide(text.c_str()), 0});
+  return true;
+}
+
+void addNumber(std::vector<RegistryValue>& values, const char* name, std::uint32_t number) {
+  values.push_back({name, RegistryValue::kNumber, WideText(), number});
+}
+
+}  // namespace
+
+bool uninstallValues(const InstallSettings& settings, const char* installPath,
+                     std::uint32_t estimatedKiB, std::vector<RegistryValue>& values) {
+  values.clear();
+  const char* path = orEmpty(installPath);
+  addText(values, "DisplayName", settings.productDisplayName);
+  const bool ok =
+      addPath(values, "UninstallString", {"\"", path, "\\", orEmpty(settings.uninstallExe), "\""}) &&
+      addPath(values, "DisplayIcon", {path, "\\", orEmpty(settings.mainExe)}) &&
+      addPath(values, "InstallLocation", {path});
+  if (!ok) {
+    values.clear();
+    return false;
+  }
+  addText(values, "Publisher", settings.companyDisplayName);
+  addText(values, "DisplayVersion", settings.displayVersion);
+  addNumber(values, "EstimatedSize", estimatedKiB);
+  addNumber(values, "VersionMajor", static_cast<std::uint32_t>(settings.versionMajor));
+  addNumber(values, "VersionMinor", static_cast<std::uint32_t>(settings.versionMinor));
+  addNumber(values, "NoModify", 1);
+  addNumber(values, "NoRepair", 1);
+  return true;
+}
+
+Utf8Text registrationManifestValue(RegistryRoot root, const WideChar* keyPath) {
+  Utf8Text value;
+  const Utf8Text key = toUtf8(keyPath);
+  if (key.empty()) return value;
+  if (!value.append(root == RegistryRoot::LocalMachine ? "HKLM " : "HKCU ") || !value.append(key.c_str())) {
+    value.clear();
+  }
+  return value;
+}

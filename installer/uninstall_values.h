@@ -1,0 +1,36 @@
+// The values of the uninstall registration, formed from the settings and
+// the install path, and the manifest's "RK" text for the key. Portable, so
+// the texts can be checked without a registry.
+#pragma once
+
+#include "common/install_settings.h"
+#include "common/text.h"
+#include "installer/install_procedure.h"
+
+#include <cstdint>
+#include <vector>
+
+struct RegistryValue {
+  enum Type { kText, kNumber };
+  const char* name;     // ASCII value name
+  Type type;
+  WideText text;        // kText: at most 259 bytes of UTF-8 as UTF-16
+  std::uint32_t number; // kNumber
+};
+
+// The uninstall key under the root: "SOFTWARE\...\Uninstall".
+constexpr char kUninstallKeyParent[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+// The eleven values in the order they are written: DisplayName,
+// UninstallString ("\"<path>\\<uninstallExe>\"", quoted so that a path with
+// spaces starts the program and not a program named by its first word),
+// DisplayIcon, InstallLocation, Publisher, DisplayVersion, EstimatedSize,
+// VersionMajor, VersionMinor, NoModify, NoRepair. An absent text setting is
+// written as the empty text; a plain text past 259 bytes is cut there. Returns
+// false (and leaves values empty) when a path or the command passes 259
+// bytes: a shortened one would point at another file.
+bool uninstallValues(const InstallSettings& settings, const char* installPath,
+                     std::uint32_t estimatedKiB, std::vector<RegistryValue>& values);
+
+// "HKLM <keyPath>" or "HKCU <keyPath>" in UTF-8; empty when it does not fit.
+Utf8Text registrationManifestValue(RegistryRoot root, const WideChar* keyPath);

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# End to end under Wine, inside the environment of scripts/wine-env.sh:
+#   uninstall_e2e.sh UNINSTALL_EXE ANSWER_BOX_EXE
+#                    [INSTALL_DRIVER_EXE BUILD_INSTALLER PRODUCT_DIR]
+# Lays out an install by hand (files, folders, a desktop shortcut file, the
+# registration key, the manifest and a copy of the uninstaller, in a folder
+# whose path holds blanks), runs the installed uninstaller without argument
+# as the registration's UninstallString would, and answers its box: No
+# leaves everything, Yes removes everything; neither leaves a copy of the
+# uninstaller in the temporary folder. A folder without a manifest given as
+# argument text gets the "Missing Info File" box. With an install driver, the
+# packaging script and a product folder, the product's installer is built and
+# run, and its uninstall must leave no file, folder, key or shortcut.
+set -uo pipefail
+uninstall_exe=$1
+answer_box=$2
+install_driver=${3:-}
+build_installer=${4:-}
+product_dir=${5:-}
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check_gone() { [ ! -e "$1" ] || fail "still there: $1"; }
+check_there() { [ -e "$1" ] || fail "missing: $1"; }
+
+winpath() { wine cmd /c echo "$1" 2>/dev/null | tr -d '\r'; }
+unixpath() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+
+temp_dir=$(unixpath "$(winpath %TEMP%)")
+desktop_dir=$(unixpath "$(winpath %USERPROFILE%)\\Desktop")
+[ -d "$temp_dir" ] || { echo "no temporary folder: $temp_dir"; exit 1; }
+mkdir -p "$desktop_dir"
+copies() { find "$temp_dir" -maxdepth 1 -iname 'uni*.tmp' | sort; }
+copies_before=$(copies)
+
+# The copy of the uninstaller lives until its carrier process ends with it.
+wait_for_copies_gone() {
+  for _ in $(seq 150); do
+    [ "$(copies)" = "$copies_before" ] && return 0
+    sleep 0.2
+  done
+  fail "a copy of the uninstaller is left in the temporary folder: $(copies)"
+}
+
+reg_key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{7E57-ZET-E2E}'
+key_exists() { wine reg query "$reg_key" >/dev/null 2>&1; }
+
+install_win='C:\zt uninstall e2e\Demo Tool'
+install_dir=$(unixpath "$install_win")
+shortcut="$desktop_dir/Zt Demo Tool.lnk"
+shortcut_win="$(winpath %USERPROFILE%)\\Desktop\\Zt Demo Tool.lnk"
+
+make_install() {
+  rm -rf "$(dirname "$install_dir")"
+  mkdir -p "$install_dir/bin/sub" "$install_dir/left empty"
+  echo tool > "$install_dir/bin/tool.exe"
+  echo data > "$install_dir/bin/sub/data.txt"
+  echo link > "$shortcut"
+  cp "$uninstall_exe" "$install_dir/uninstall.exe"
+  printf '%s\n' 'VERSION-1' 'GUID {7E57-ZET-E2E}' 'PRODUCT ZtDemo' 'NAME Zt Demo Tool' 'PF ' \
+    'PF bin' 'PF bin/sub' 'PF bin/tool.exe' 'PF bin/sub/data.txt' 'PF uninstall.exe' \
+    'RK HKLM SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{7E57-ZET-E2E}' \
+    "AP ${shortcut_win//\\//}" 'PF uninstall.info' > "$install_dir/uninstall.info"
+  wine reg add "$reg_key" /v UninstallString /d "\"$install_win\\uninstall.exe\"" /f >/dev/null 2>&1
+  key_exists || fail "could not create the registry key"
+}
+
+# answer TITLE yes|no EXPECTED_TEXT PROGRAM [ARGS]
+answer() {
+  local title=$1 reply=$2 expected=$3
+  shift 3
+  local out
+  out=$(mktemp)
+  timeout 120 wine "$answer_box" "$title" "$reply" 60 --run "$@" > "$out" 2>&1 </dev/null
+  local rc=$?
+  [ $rc -eq 0 ] || fail "answer_box $title $reply exited $rc: $(cat "$out")"
+  local text
+  text=$(tr -d '\r' < "$out")
+  [ "$text" = "$expected" ] || fail "box text: expected [$expected], got [$text]"
+  rm -f "$out"
+}
+
+echo "== No: nothing is removed"
+make_install
+answer Uninstall no "Do you wish to uninstall Zt Demo Tool?" "$install_win\\uninstall.exe"
+wait_for_copies_gone
+for f in bin/tool.exe bin/sub/data.txt uninstall.exe uninstall.info "left empty"; do
+  check_there "$install_dir/$f"
+done
+check_there "$shortcut"
+key_exists || fail "the registry key went on No"
+
+echo "== Yes: everything is removed"
+answer Uninstall yes "Do you wish to uninstall Zt Demo Tool?" "$install_win\\uninstall.exe"
+wait_for_copies_gone
+check_gone "$install_dir"
+check_gone "$shortcut"
+key_exists && fail "the registry key is still there"
+rmdir "$(dirname "$install_dir")" 2>/dev/null || fail "the parent folder was not left empty"
+
+echo "== A folder without a manifest"
+missing_win='C:\zt no manifest here'
+answer "Missing Info File" yes "Unable to find uninstall file:
+
+$missing_win/uninstall.info
+
+You will need to manually uninstall this program." "$(winepath -w "$uninstall_exe" 2>/dev/null | tr -d '\r')" "$missing_win"
+wait_for_copies_gone
+
+if [ -n "$install_driver" ]; then
+  echo "== After a real install of $product_dir"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  ZET_QUIET=1 bash "$build_installer" "$product_dir" "$work/out" >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log"; fail "build-installer failed"; }
+  real_win='C:\zt real install\Zet Demo'
+  real_dir=$(unixpath "$real_win")
+  product=$(sed -n 's/^productName *= *//p' "$product_dir/install.properties" | tr -d '\r')
+  shell_dirs=()
+  for var in ALLUSERSPROFILE LOCALAPPDATA USERPROFILE; do
+    base=$(unixpath "$(winpath "%$var%")")
+    [ "$var" = USERPROFILE ] && base="$base/Documents"
+    shell_dirs+=("$base/$product")
+  done
+  uninstall_keys() { wine reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall' 2>/dev/null | tr -d '\r' | sort; }
+  keys_before=$(uninstall_keys)
+  desktop_before=$(ls "$desktop_dir" | sort)
+  timeout 300 wine "$install_driver" "$(winepath -w "$work/out" 2>/dev/null | tr -d '\r')" "$real_win" \
+    --desktop 1 </dev/null >"$work/install.log" 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || { cat "$work/install.log"; fail "install_driver exited $rc"; }
+  check_there "$real_dir/uninstall.info"
+  check_there "$real_dir/uninstall.exe"
+  [ "$(uninstall_keys)" != "$keys_before" ] || fail "the install registered nothing"
+  [ "$(ls "$desktop_dir" | sort)" != "$desktop_before" ] || fail "the install made no shortcut"
+  name=$(sed -n 's/^NAME //p' "$real_dir/uninstall.info" 2>/dev/null)
+  answer Uninstall yes "Do you wish to uninstall $name?" "$real_win\\uninstall.exe"
+  wait_for_copies_gone
+  check_gone "$real_dir"
+  rmdir "$(dirname "$real_dir")" 2>/dev/null || fail "files left under $(dirname "$real_dir")"
+  for d in "${shell_dirs[@]}"; do check_gone "$d"; done
+  [ "$(uninstall_keys)" = "$keys_before" ] || fail "the uninstall registration is still there"
+  [ "$(ls "$desktop_dir" | sort)" = "$desktop_before" ] || fail "the desktop shortcut is still there"
+fi
+
+rm -rf "$(dirname "$install_dir")"
+if [ $failures -ne 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all passed"
