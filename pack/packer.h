@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class Packer {
  public:
@@ -34,6 +35,29 @@ class Packer {
     kCrcMismatch = 3,   // a written file's checksum differs from the record
   };
 
+  // Result codes of pack. Values are a wire format.
+  enum PackResult : int {
+    kPacked = 0,           // the pack file is complete
+    kEmptyFile = 1,        // a file has 0 bytes: a pack cannot hold one
+    kUnreadableFile = 2,   // a file (or the source folder) could not be read
+    kOutputFailed = 3,     // the pack file could not be created or written
+    kTooLarge = 4,         // a file or the pack reaches 4 GiB
+    kUnsupportedName = 5,  // a name the unpacker would refuse, or two entries
+                           // that come out under the same name
+  };
+
+  // Reports of the packer, on the thread that called pack.
+  class PackListener {
+   public:
+    // Before the first file: how many files and bytes there are to pack.
+    virtual void onPackStart(std::uint32_t files, std::uint64_t bytes) = 0;
+    // A file's stored bytes have been written to the pack.
+    virtual void onFilePacked(const char* name, std::uint32_t size, std::uint32_t storedSize) = 0;
+
+   protected:
+    ~PackListener() = default;
+  };
+
   class Impl;
 
   Packer();
@@ -48,6 +72,24 @@ class Packer {
   // Unpacks the pack at bytes[0, size) into the destination, verifying
   // every file it writes; the listener may be null. Returns a Result.
   int unpack(Listener* listener, std::uint32_t size, const std::uint8_t* bytes);
+
+  // Packs the tree under sourceFolder (UTF-8) into the file packPath: the
+  // names are relative to sourceFolder and the root is the empty name, as if
+  // the tree were walked as "." from inside it. Files are compressed on
+  // `jobs` threads (0 or 1: on the calling thread); the pack is the same
+  // byte for byte whatever the count. Returns a PackResult; on failure no
+  // pack file is left behind and failedPath() names what failed. The
+  // listener may be null. Progress notes go to "LOG".
+  int pack(const char* sourceFolder, const char* packPath, unsigned jobs,
+           PackListener* listener);
+
+  // The file, folder or pack path that the last failed pack stopped at.
+  const char* failedPath() const;
+
+  // The number of cores, bounded so that every thread's encoder (several
+  // hundred MB with a 64 MiB dictionary) fits the machine's memory and the
+  // process's address space. At least 1.
+  static unsigned defaultJobCount();
 
  private:
   std::unique_ptr<Impl> impl_;

@@ -25,8 +25,11 @@ void DirectoryWalker::walk(const WideChar* folder) {
     if (!joinSlash(path, folderUtf8.c_str(), entry->d_name)) continue;
     const WideText widePath = toWide(path.c_str());
     if (widePath.empty()) continue;  // past the platform limit
+    // Links are followed, as Windows reports a link to a folder as a folder;
+    // a dangling link is still reported (as a file) so that its visitor sees
+    // it rather than it vanishing from the walk.
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) continue;
+    if (::stat(path.c_str(), &info) != 0 && ::lstat(path.c_str(), &info) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
       walk(widePath.c_str());
     } else {

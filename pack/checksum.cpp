@@ -1,0 +1,19 @@
+#include "pack/checksum.h"
+
+#include <zlib.h>
+
+// zlib's crc32 inverts the register on entry and on exit, so handing it the
+// inverted length and inverting its result runs the plain table loop with
+// the register started at the length.
+std::uint32_t packChecksum(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t c = ~static_cast<std::uint32_t>(size);
+  // zlib takes at most a uInt per call; feed larger inputs in pieces.
+  const std::size_t kPiece = 1u << 30;
+  while (size > 0) {
+    const std::size_t n = size < kPiece ? size : kPiece;
+    c = static_cast<std::uint32_t>(crc32(c, data, static_cast<uInt>(n)));
+    data += n;
+    size -= n;
+  }
+  return ~c;
+}

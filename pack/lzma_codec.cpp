@@ -1,0 +1,80 @@
+#include "pack/lzma_codec.h"
+
+#include <cstdlib>
+
+extern "C" {
+#include "LzmaDec.h"
+#include "LzmaEnc.h"
+}
+
+namespace {
+
+void* allocate(void*, size_t size) { return std::malloc(size); }
+void release(void*, void* address) { std::free(address); }
+ISzAlloc heap = {allocate, release};
+
+CLzmaEncProps packProps() {
+  CLzmaEncProps props;
+  LzmaEncProps_Init(&props);
+  props.level = 9;  // everything else stays at the level's default
+  return props;
+}
+
+}  // namespace
+
+LzmaEncoder::LzmaEncoder() = default;
+
+LzmaEncoder::~LzmaEncoder() {
+  if (handle_ != nullptr) LzmaEnc_Destroy(handle_, &heap, &heap);
+}
+
+int LzmaEncoder::encode(const std::uint8_t* data, std::size_t size, std::uint8_t* out,
+                        std::size_t capacity, std::size_t& written) {
+  written = 0;
+  if (capacity < LZMA_PROPS_SIZE) return SZ_ERROR_OUTPUT_EOF;
+  if (handle_ == nullptr) {
+    handle_ = LzmaEnc_Create(&heap);
+    if (handle_ == nullptr) return SZ_ERROR_MEM;
+    const CLzmaEncProps props = packProps();
+    const SRes set = LzmaEnc_SetProps(handle_, &props);
+    if (set != SZ_OK) {
+      LzmaEnc_Destroy(handle_, &heap, &heap);
+      handle_ = nullptr;
+      return set;
+    }
+  }
+  SizeT propsSize = LZMA_PROPS_SIZE;
+  SRes result = LzmaEnc_WriteProperties(handle_, out, &propsSize);
+  if (result != SZ_OK) return result;
+  SizeT streamSize = capacity - LZMA_PROPS_SIZE;
+  result = LzmaEnc_MemEncode(handle_, out + LZMA_PROPS_SIZE, &streamSize, data, size, 0,
+                             nullptr, &heap, &heap);
+  if (result == SZ_OK) written = LZMA_PROPS_SIZE + streamSize;
+  return result;
+}
+
+int lzmaEncodeOnce(const std::uint8_t* data, std::size_t size, std::uint8_t* out,
+                   std::size_t capacity, std::size_t& written) {
+  written = 0;
+  if (capacity < LZMA_PROPS_SIZE) return SZ_ERROR_OUTPUT_EOF;
+  const CLzmaEncProps props = packProps();
+  SizeT propsSize = LZMA_PROPS_SIZE;
+  SizeT streamSize = capacity - LZMA_PROPS_SIZE;
+  const SRes result = LzmaEncode(out + LZMA_PROPS_SIZE, &streamSize, data, size, &props, out,
+                                 &propsSize, 0, nullptr, &heap, &heap);
+  if (result == SZ_OK) written = LZMA_PROPS_SIZE + streamSize;
+  return result;
+}
+
+bool lzmaDecode(const std::uint8_t* stored, std::size_t storedSize, std::uint8_t* out,
+                std::size_t size) {
+  if (storedSize < LZMA_PROPS_SIZE) return false;
+  SizeT outSize = size;
+  SizeT inSize = storedSize - LZMA_PROPS_SIZE;
+  ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
+  const SRes result = LzmaDecode(out, &outSize, stored + LZMA_PROPS_SIZE, &inSize, stored,
+                                 LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &heap);
+  // Without an end marker the stream ends where the output limit is reached;
+  // a stream that needs more input than it has is damaged.
+  return result == SZ_OK && outSize == size && status != LZMA_STATUS_NEEDS_MORE_INPUT;
+}

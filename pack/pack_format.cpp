@@ -1,0 +1,85 @@
+#include "pack/pack_format.h"
+
+#include <cstring>
+
+namespace PackFormat {
+
+std::uint32_t readU32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+         (std::uint32_t(p[3]) << 24);
+}
+
+std::uint16_t readU16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+void writeU32(std::uint8_t* p, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void appendRecord(std::vector<std::uint8_t>& directory, const Entry& entry,
+                  std::size_t nameLength) {
+  const auto length = recordLength(static_cast<std::uint32_t>(nameLength));
+  const std::size_t at = directory.size();
+  directory.resize(at + length, 0);
+  std::uint8_t* p = directory.data() + at;
+  p[0] = static_cast<std::uint8_t>(length);
+  p[1] = static_cast<std::uint8_t>(length >> 8);
+  p[2] = static_cast<std::uint8_t>(entry.flags);
+  p[3] = static_cast<std::uint8_t>(entry.flags >> 8);
+  writeU32(p + 4, entry.checksum);
+  writeU32(p + 8, entry.dataOffset);
+  writeU32(p + 12, entry.size);
+  writeU32(p + 16, entry.storedSize);
+  if (nameLength > 0) std::memcpy(p + kRecordFixedSize, entry.name, nameLength);
+}
+
+void writeHeader(std::uint8_t* header, std::uint32_t directoryChecksum,
+                 std::uint32_t directorySize) {
+  writeU32(header, kMagic);
+  writeU32(header + 4, kFormatWord);
+  writeU32(header + 8, directoryChecksum);
+  writeU32(header + 12, directorySize);
+}
+
+RecordCheck readRecord(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t offset,
+                       Entry& entry, std::uint32_t& length) {
+  if (offset > size || size - offset < kRecordFixedSize) return RecordCheck::kTruncated;
+  const std::uint8_t* p = bytes + offset;
+  length = readU16(p);
+  if (length <= kRecordFixedSize) return RecordCheck::kTooShort;
+  if (length > size - offset) return RecordCheck::kTruncated;
+  const auto* name = reinterpret_cast<const char*>(p + kRecordFixedSize);
+  if (std::memchr(name, 0, length - kRecordFixedSize) == nullptr) {
+    return RecordCheck::kUnterminatedName;
+  }
+  entry.flags = readU16(p + 2);
+  entry.checksum = readU32(p + 4);
+  entry.dataOffset = readU32(p + 8);
+  entry.size = readU32(p + 12);
+  entry.storedSize = readU32(p + 16);
+  entry.name = name;
+  return RecordCheck::kGood;
+}
+
+bool dataInPack(const Entry& entry, std::uint32_t packSize, std::uint32_t directorySize) {
+  if (directorySize > packSize || packSize - directorySize < kHeaderSize) return false;
+  const std::uint32_t dataEnd = packSize - directorySize;
+  return entry.dataOffset >= kHeaderSize && entry.dataOffset <= dataEnd &&
+         entry.storedSize <= dataEnd - entry.dataOffset;
+}
+
+bool isSafeName(const char* name) {
+  if (name[0] == '/' || name[0] == '\\') return false;
+  const char* component = name;
+  for (const char* p = name;; ++p) {
+    if (*p == ':') return false;
+    if (*p == '/' || *p == '\\' || *p == 0) {
+      if (p - component == 2 && component[0] == '.' && component[1] == '.') return false;
+      if (*p == 0) return true;
+      component = p + 1;
+    }
+  }
+}
+
+}  // namespace PackFormat

@@ -1,0 +1,79 @@
+// The pack layout: a 16-byte header, the data area, zero padding to a
+// multiple of 4, and the directory of entry records up to the last byte.
+// All integers are little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace PackFormat {
+
+constexpr std::uint32_t kMagic = 0x5054455A;        // the bytes "ZETP"
+constexpr std::uint32_t kFormatWord = 0x00010000;   // written, never examined
+constexpr std::uint32_t kHeaderSize = 16;
+constexpr std::uint32_t kRecordFixedSize = 20;
+constexpr std::uint32_t kMaxRecordSize = 65532;     // largest multiple of 4 in 16 bits
+constexpr std::uint16_t kFlagFolder = 1;
+constexpr std::uint16_t kFlagCompressed = 2;
+constexpr std::uint32_t kLzmaPropsSize = 5;
+
+std::uint32_t readU32(const std::uint8_t* p);
+std::uint16_t readU16(const std::uint8_t* p);
+void writeU32(std::uint8_t* p, std::uint32_t value);
+
+// The name field of a name of nameLength bytes: the name, a terminator and
+// 0 to 3 more zeros, so that the field is a multiple of 4.
+constexpr std::uint32_t nameFieldLength(std::uint32_t nameLength) {
+  return nameLength + 1 + (3 - (nameLength % 4));
+}
+constexpr std::uint32_t recordLength(std::uint32_t nameLength) {
+  return kRecordFixedSize + nameFieldLength(nameLength);
+}
+
+// One directory record as stored.
+struct Entry {
+  std::uint16_t flags = 0;
+  std::uint32_t checksum = 0;
+  std::uint32_t dataOffset = 0;
+  std::uint32_t size = 0;
+  std::uint32_t storedSize = 0;
+  const char* name = "";  // points into the pack for a parsed record
+  bool folder() const { return (flags & kFlagFolder) != 0; }
+  bool compressed() const { return (flags & kFlagCompressed) != 0; }
+};
+
+// Appends the record of entry (name of nameLength bytes) to directory.
+// The caller keeps nameLength small enough for kMaxRecordSize.
+void appendRecord(std::vector<std::uint8_t>& directory, const Entry& entry,
+                  std::size_t nameLength);
+
+// Fills the 16 header bytes for a directory of directorySize bytes.
+void writeHeader(std::uint8_t* header, std::uint32_t directoryChecksum,
+                 std::uint32_t directorySize);
+
+// What reading one record of a pack found.
+enum class RecordCheck {
+  kGood,
+  kTruncated,        // fewer than 20 bytes left, or the length runs past the end
+  kTooShort,         // the length does not advance past the 20 fixed bytes
+  kUnterminatedName, // no zero byte inside the name field
+};
+
+// Reads the record at offset of the pack bytes[0, size) into entry (its
+// name points into bytes) and its length into length. Only the record's own
+// bytes are checked here; where its data lies is checked by dataInPack.
+RecordCheck readRecord(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t offset,
+                       Entry& entry, std::uint32_t& length);
+
+// True when the file entry's stored bytes lie inside the data area, i.e.
+// between the header and the directory of a pack of packSize bytes.
+bool dataInPack(const Entry& entry, std::uint32_t packSize, std::uint32_t directorySize);
+
+// True when the name may be joined to a destination: it is not absolute
+// ("/" or "\" first), has no ":" (drive letters, alternate streams) and no
+// ".." component between "/" or "\" separators. The root's empty name is
+// safe.
+bool isSafeName(const char* name);
+
+}  // namespace PackFormat

@@ -1,0 +1,226 @@
+#include "common/platform/paths.h"
+#include "pack/pack_format.h"
+#include "pack/packer.h"
+#include "pack/tests/crafted_pack.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Listed {
+  std::string name;
+  PackFormat::Entry entry;
+};
+
+// The directory of a pack file, in order; fails the test on a bad record.
+std::vector<Listed> listPack(const std::vector<std::uint8_t>& pack) {
+  std::vector<Listed> out;
+  const auto size = static_cast<std::uint32_t>(pack.size());
+  for (std::uint32_t at = directoryStart(pack); at < size;) {
+    Listed item;
+    std::uint32_t length = 0;
+    EXPECT_EQ(PackFormat::readRecord(pack.data(), size, at, item.entry, length),
+              PackFormat::RecordCheck::kGood);
+    if (length == 0) break;
+    item.name = item.entry.name;
+    out.push_back(item);
+    at += length;
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> readPack(const std::string& path) { return toBytes(readFile(path)); }
+
+// Text-like data with some repetition, quick to compress.
+std::string sampleText(std::size_t n, unsigned seed) {
+  static const char* words[] = {"pack ", "folder ", "file ", "entry ", "stream ", "data\n",
+                                "checksum ", "record "};
+  std::mt19937 random(seed);
+  std::string s;
+  while (s.size() < n) {
+    s += words[random() % 8];
+    if (random() % 5 == 0) s += std::to_string(random() % 100000);
+  }
+  s.resize(n);
+  return s;
+}
+
+class PackerTest : public ::testing::Test {
+ protected:
+  // A tree with text, binary, a file over 2 MiB and one over 1 MiB after it,
+  // nested and empty folders, names with spaces and non-ASCII letters.
+  void makeTree(const std::string& root) {
+    makeFolder(root);
+    writeFile(root + "/readme.txt", "A few dozen bytes of text in a small file.\n");
+    std::string binary;
+    std::mt19937 random(3);
+    for (int i = 0; i < 5000; ++i) binary += static_cast<char>(random() % 7 == 0 ? random() : 0);
+    writeFile(root + "/tool.bin", binary);
+    makeFolder(root + "/data");
+    makeFolder(root + "/data/deep");
+    makeFolder(root + "/data/deep/er");
+    writeFile(root + "/data/deep/er/big.log", sampleText(2 * 1024 * 1024 + 1000, 1));
+    writeFile(root + "/data/middle.log", sampleText(1536 * 1024, 2));
+    makeFolder(root + "/empty folder");
+    makeFolder(root + "/empty folder/inner");
+    makeFolder(root + "/caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC");
+    writeFile(root + "/caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC/\xC3\xBC ber.txt", "non-ASCII names\n");
+  }
+
+  // Every file under root, as name -> content, and every folder.
+  static void expectSameTree(const std::string& a, const std::string& b) {
+    for (const char* name : {"readme.txt", "tool.bin", "data/deep/er/big.log", "data/middle.log",
+                             "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC/\xC3\xBC ber.txt"}) {
+      EXPECT_EQ(readFile(a + "/" + name), readFile(b + "/" + name)) << name;
+    }
+    EXPECT_TRUE(isDirectory((b + "/empty folder/inner").c_str()));
+  }
+};
+
+TEST_F(PackerTest, RoundTripOfATree) {
+  TempDir dir;
+  makeTree(dir / "src");
+  LogCapture log({"LOG"});
+  Packer packer;
+  ASSERT_EQ(packer.pack((dir / "src").c_str(), (dir / "p.pack").c_str(), 1, nullptr),
+            Packer::kPacked);
+  const auto pack = readPack(dir / "p.pack");
+  ASSERT_GE(pack.size(), 16u);
+  EXPECT_EQ(PackFormat::readU32(pack.data()), PackFormat::kMagic);
+  EXPECT_EQ(PackFormat::readU32(pack.data() + 4), PackFormat::kFormatWord);
+  EXPECT_EQ(directoryStart(pack) % 4, 0u);
+
+  // Root first, every folder before its contents, data back to back from 16.
+  const auto entries = listPack(pack);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0].name, "");
+  EXPECT_EQ(entries[0].entry.flags, PackFormat::kFlagFolder);
+  std::uint32_t next = 16;
+  std::vector<std::string> folders;
+  for (const Listed& item : entries) {
+    const auto slash = item.name.rfind('/');
+    const std::string parent = slash == std::string::npos ? "" : item.name.substr(0, slash);
+    if (!folders.empty()) {
+      EXPECT_NE(std::find(folders.begin(), folders.end(), parent), folders.end()) << item.name;
+    }
+    if (item.entry.folder()) {
+      if (!item.name.empty() || folders.empty()) folders.push_back(item.name);
+      EXPECT_EQ(item.entry.size + item.entry.storedSize + item.entry.dataOffset + item.entry.checksum, 0u);
+    } else {
+      EXPECT_EQ(item.entry.dataOffset, next) << item.name;
+      EXPECT_TRUE(item.entry.compressed()) << item.name;
+      next += item.entry.storedSize;
+    }
+  }
+  EXPECT_LE(directoryStart(pack) - next, 3u);
+  EXPECT_TRUE(log.contains("\t<DIR>\n"));
+  EXPECT_TRUE(log.contains("readme.txt\t" + std::to_string(readFile(dir / "src/readme.txt").size()) +
+                           " bytes ("));
+
+  Packer unpacker;
+  unpacker.setDestination((dir / "out").c_str());
+  ASSERT_EQ(unpacker.unpack(nullptr, pack.size(), pack.data()), Packer::kUnpacked);
+  expectSameTree(dir / "src", dir / "out");
+}
+
+TEST_F(PackerTest, OneFileTreeLayout) {
+  TempDir dir;
+  makeFolder(dir / "src");
+  const std::string content = "thirty bytes of text go here.\n";
+  ASSERT_EQ(content.size(), 30u);
+  writeFile(dir / "src/init.dat", content);
+  Packer packer;
+  ASSERT_EQ(packer.pack((dir / "src").c_str(), (dir / "p").c_str(), 1, nullptr), Packer::kPacked);
+  const auto pack = readPack(dir / "p");
+  const auto entries = listPack(pack);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].name, "init.dat");
+  EXPECT_EQ(PackFormat::readU32(pack.data() + 12), 56u);
+  const std::uint32_t stored = entries[1].entry.storedSize;
+  // Stored compressed even though it is longer than the file.
+  EXPECT_TRUE(entries[1].entry.compressed());
+  EXPECT_GT(stored, 30u);
+  const std::uint8_t props[5] = {0x5D, 0, 0, 0, 4};
+  EXPECT_TRUE(std::equal(props, props + 5, pack.begin() + 16));
+  EXPECT_EQ(pack.size(), 16 + ((stored + 3) / 4) * 4 + 56);
+}
+
+TEST_F(PackerTest, LeadingDotsAreRemovedFromNames) {
+  TempDir dir;
+  makeFolder(dir / "src");
+  writeFile(dir / "src/.profile", "x=1\n");
+  makeFolder(dir / "src/.config");
+  writeFile(dir / "src/.config/.rc", "y=2\n");
+  Packer packer;
+  ASSERT_EQ(packer.pack((dir / "src/").c_str(), (dir / "p").c_str(), 1, nullptr), Packer::kPacked);
+  std::vector<std::string> names;
+  for (const Listed& item : listPack(readPack(dir / "p"))) names.push_back(item.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"", "config", "config/.rc", "profile"}));
+}
+
+TEST_F(PackerTest, FailuresLeaveNoPackBehind) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& src)> make;
+    std::string output;  // relative to the test folder
+    int result;
+    std::string failed;  // relative to the test folder
+  };
+  const std::vector<Case> cases = {
+      {"empty file", [](const std::string& src) { writeFile(src + "/sub/zero", ""); }, "p",
+       Packer::kEmptyFile, "src/sub/zero"},
+      {"output folder missing", [](const std::string&) {}, "no/such/p", Packer::kOutputFailed,
+       "no/such/p"},
+      {"two names the same once dots go",
+       [](const std::string& src) {
+         writeFile(src + "/.same", "1");
+         writeFile(src + "/same", "2");
+       },
+       "p", Packer::kUnsupportedName, ""},
+      {"source missing", [](const std::string& src) { removeTree(src.c_str()); }, "p",
+       Packer::kUnreadableFile, "src"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    makeFolder(dir / "src");
+    makeFolder(dir / "src/sub");
+    writeFile(dir / "src/sub/a", "some content");
+    c.make(dir / "src");
+    Packer packer;
+    EXPECT_EQ(packer.pack((dir / "src").c_str(), (dir / c.output).c_str(), 2, nullptr), c.result);
+    if (!c.failed.empty()) {
+      EXPECT_EQ(std::string(packer.failedPath()), dir / c.failed);
+    }
+    EXPECT_FALSE(fileExists((dir / c.output).c_str()));
+  }
+}
+
+TEST_F(PackerTest, ThreadCountDoesNotChangeThePack) {
+  TempDir dir;
+  makeFolder(dir / "src");
+  writeFile(dir / "src/larger.txt", sampleText(300000, 9));
+  for (int i = 0; i < 5; ++i) makeFolder(dir / ("src/many" + std::to_string(i)));
+  for (int i = 0; i < 40; ++i) {
+    writeFile(dir / ("src/many" + std::to_string(i % 5) + "/f" + std::to_string(i)),
+              sampleText(100 + i * 397, 10 + i));
+  }
+  Packer one;
+  ASSERT_EQ(one.pack((dir / "src").c_str(), (dir / "one").c_str(), 1, nullptr), Packer::kPacked);
+  Packer several;
+  ASSERT_EQ(several.pack((dir / "src").c_str(), (dir / "several").c_str(), 4, nullptr),
+            Packer::kPacked);
+  EXPECT_TRUE(readFile(dir / "one") == readFile(dir / "several"));
+  EXPECT_GE(Packer::defaultJobCount(), 1u);
+}
+
+}  // namespace

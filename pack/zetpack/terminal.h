@@ -1,0 +1,6 @@
+// Whether a standard stream shows on a terminal (console).
+#pragma once
+
+#include <cstdio>
+
+bool isTerminal(std::FILE* stream);
