@@ -9,7 +9,11 @@ wine_env_start() {
   rm -rf "$root"
   mkdir -p "$root/home"
   export WINEPREFIX="$root/prefix" HOME="$root/home" WINEDEBUG=-all WINEARCH=win64
-  export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono/Gecko install prompts
+  # No Mono/Gecko install prompts; and no winemenubuilder, which Wine starts
+  # after a shortcut is saved on the desktop: it would inherit the saving
+  # program's current folder (holding it against removal for a while) and
+  # write menu entries into HOME.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   local display_number=$(( 90 + RANDOM % 400 ))
   while [ -e "/tmp/.X11-unix/X$display_number" ]; do display_number=$((display_number + 1)); done
   Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &

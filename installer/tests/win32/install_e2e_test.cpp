@@ -213,7 +213,9 @@ TEST_F(InstallEndToEnd, InstallsEachBuildThroughThePipe) {
     EXPECT_EQ(outcome.progress.back(), 100u);
     for (std::size_t i = 0; i + 1 < outcome.progress.size(); ++i) {
       EXPECT_LT(outcome.progress[i], 100u);
-      if (i > 0) EXPECT_LE(outcome.progress[i - 1], outcome.progress[i]);
+      if (i > 0) {
+        EXPECT_LE(outcome.progress[i - 1], outcome.progress[i]);
+      }
     }
 
     const std::string install = slashes(installPath_);
@@ -279,8 +281,7 @@ TEST_F(InstallEndToEnd, InstallsEachBuildThroughThePipe) {
         const DWORD number = registryNumber(key.get(), value.name, type);
         EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
         // Small packs: their stored sizes add up to less than a KiB.
-        if (std::wstring(value.name) != L"EstimatedSize") EXPECT_EQ(number, value.number);
-        else EXPECT_EQ(number, 0u);
+        EXPECT_EQ(number, value.number);
       }
     }
 
