@@ -107,12 +107,25 @@ $missing_win/uninstall.info
 You will need to manually uninstall this program." "$(winepath -w "$uninstall_exe" 2>/dev/null | tr -d '\r')" "$missing_win"
 wait_for_copies_gone
 
+# Builds the product's installer and installs it; false when either fails.
+real_install() {
+  if ! ZET_QUIET=1 bash "$build_installer" "$product_dir" "$work/out" >"$work/build.log" 2>&1; then
+    cat "$work/build.log"
+    fail "build-installer failed"
+    return 1
+  fi
+  if ! timeout 300 wine "$install_driver" "$(winepath -w "$work/out" 2>/dev/null | tr -d '\r')" \
+      "$real_win" --desktop 1 </dev/null >"$work/install.log" 2>&1; then
+    cat "$work/install.log"
+    fail "install_driver failed"
+    return 1
+  fi
+}
+
 if [ -n "$install_driver" ]; then
   echo "== After a real install of $product_dir"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  ZET_QUIET=1 bash "$build_installer" "$product_dir" "$work/out" >"$work/build.log" 2>&1 ||
-    { cat "$work/build.log"; fail "build-installer failed"; }
   real_win='C:\zt real install\Zet Demo'
   real_dir=$(unixpath "$real_win")
   product=$(sed -n 's/^productName *= *//p' "$product_dir/install.properties" | tr -d '\r')
@@ -122,28 +135,40 @@ if [ -n "$install_driver" ]; then
     [ "$var" = USERPROFILE ] && base="$base/Documents"
     shell_dirs+=("$base/$product")
   done
-  uninstall_keys() { wine reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall' 2>/dev/null | tr -d '\r' | sort; }
+  uninstall_keys() {
+    wine reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall' 2>/dev/null | tr -d '\r' | sort
+  }
+  # Wine adds a menu entry (*.desktop) beside every desktop shortcut and
+  # leaves it; only the shortcuts themselves count.
+  desktop_links() { ls "$desktop_dir" | grep -v '\.desktop$' | sort; }
   keys_before=$(uninstall_keys)
-  desktop_before=$(ls "$desktop_dir" | sort)
-  timeout 300 wine "$install_driver" "$(winepath -w "$work/out" 2>/dev/null | tr -d '\r')" "$real_win" \
-    --desktop 1 </dev/null >"$work/install.log" 2>&1
-  rc=$?
-  [ $rc -eq 0 ] || { cat "$work/install.log"; fail "install_driver exited $rc"; }
-  check_there "$real_dir/uninstall.info"
-  check_there "$real_dir/uninstall.exe"
-  [ "$(uninstall_keys)" != "$keys_before" ] || fail "the install registered nothing"
-  [ "$(ls "$desktop_dir" | sort)" != "$desktop_before" ] || fail "the install made no shortcut"
-  name=$(sed -n 's/^NAME //p' "$real_dir/uninstall.info" 2>/dev/null)
-  answer Uninstall yes "Do you wish to uninstall $name?" "$real_win\\uninstall.exe"
-  wait_for_copies_gone
-  check_gone "$real_dir"
-  rmdir "$(dirname "$real_dir")" 2>/dev/null || fail "files left under $(dirname "$real_dir")"
-  for d in "${shell_dirs[@]}"; do check_gone "$d"; done
-  [ "$(uninstall_keys)" = "$keys_before" ] || fail "the uninstall registration is still there"
-  [ "$(ls "$desktop_dir" | sort)" = "$desktop_before" ] || fail "the desktop shortcut is still there"
+  desktop_before=$(desktop_links)
+  if real_install; then
+    check_there "$real_dir/uninstall.info"
+    check_there "$real_dir/uninstall.exe"
+    [ "$(uninstall_keys)" != "$keys_before" ] || fail "the install registered nothing"
+    [ "$(desktop_links)" != "$desktop_before" ] || fail "the install made no shortcut"
+    name=$(sed -n 's/^NAME //p' "$real_dir/uninstall.info" 2>/dev/null)
+    answer Uninstall yes "Do you wish to uninstall $name?" "$real_win\\uninstall.exe"
+    wait_for_copies_gone
+    check_gone "$real_dir"
+    for d in "${shell_dirs[@]}"; do check_gone "$d"; done
+    [ "$(uninstall_keys)" = "$keys_before" ] || fail "the uninstall registration is still there"
+    [ "$(desktop_links)" = "$desktop_before" ] || fail "the desktop shortcut is still there"
+  fi
+  # Leave the prefix as it was found, whatever happened above.
+  for d in "${shell_dirs[@]}"; do rm -rf "$d"; done
+  guid=$(sed -n 's/^productGUID *= *//p' "$product_dir/install.properties" | tr -d '\r')
+  [ -z "$guid" ] || wine reg delete "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$guid" /f >/dev/null 2>&1
+  shortcut_name=$(sed -n 's/^productDisplayName *= *//p' "$product_dir/install.properties" | tr -d '\r')
+  [ -z "$shortcut_name" ] || rm -f "$desktop_dir/$shortcut_name.lnk" "$desktop_dir/$shortcut_name.desktop"
+  rmdir "$(dirname "$real_dir")" 2>/dev/null || { [ -e "$(dirname "$real_dir")" ] &&
+    fail "files left under $(dirname "$real_dir")" && rm -rf "$(dirname "$real_dir")"; }
 fi
 
 rm -rf "$(dirname "$install_dir")"
+rm -f "$shortcut"
+wine reg delete "$reg_key" /f >/dev/null 2>&1
 if [ $failures -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1
