@@ -14,3 +14,14 @@ const WideChar* argumentText(const WideChar* commandLine) {
   while (*p != 0 && *p <= u' ') ++p;
   return p;
 }
+
+bool buildRelocatedCommandLine(RelocatedCommandLine& out, const WideChar* copyPath,
+                               const WideChar* installFolder) {
+  out.clear();
+  if (out.append(WideChar('"')) && out.append(copyPath) && out.append(WideChar('"')) &&
+      out.append(WideChar(' ')) && out.append(installFolder)) {
+    return true;
+  }
+  out.clear();
+  return false;
+}

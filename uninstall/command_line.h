@@ -11,3 +11,15 @@
 // Returns a pointer into commandLine (to its terminator when there is no
 // argument text); a null commandLine gives an empty text.
 const WideChar* argumentText(const WideChar* commandLine);
+
+#include "common/text.h"
+
+// The relocated copy's command line: at most 519 UTF-16 units.
+using RelocatedCommandLine = FixedText<WideChar, 520>;
+
+// Builds the copy's command line: a double quote, the copy's path, a double
+// quote, one blank and the install folder unquoted, so that argumentText
+// gives the folder back whole. False, and an empty line, when the result
+// would not fit: a cut folder would name another folder.
+bool buildRelocatedCommandLine(RelocatedCommandLine& out, const WideChar* copyPath,
+                               const WideChar* installFolder);

@@ -25,13 +25,16 @@ void sortLongestFirst(std::vector<TextCopy>& texts) {
 Uninstaller::Uninstaller(const char* installFolder, RegistryKeyDeleter& registry)
     : displayName_("this program"), installFolder_(installFolder), registry_(registry) {
   // The install folder base keeps its separators as received; it is known
-  // from the start, unlike the shell-folder bases.
-  baseKnown_[kInstallFolder] = bases_[kInstallFolder].assign(installFolder_.c_str());
+  // from the start, unlike the shell-folder bases. An empty folder (an
+  // argument text that did not convert) is no base: "/" + value would name
+  // a path at the root of the current drive.
+  baseKnown_[kInstallFolder] =
+      !installFolder_.empty() && bases_[kInstallFolder].assign(installFolder_.c_str());
 }
 
 Uninstaller::Path Uninstaller::manifestPath() const {
   Path path;
-  joinSlash(path, installFolder_.c_str(), kManifestName);
+  if (!installFolder_.empty()) joinSlash(path, installFolder_.c_str(), kManifestName);
   return path;
 }
 

@@ -20,8 +20,8 @@ class Uninstaller {
   // no file access. The registry is borrowed for deleteRegistryKeys.
   Uninstaller(const char* installFolder, RegistryKeyDeleter& registry);
 
-  // The install folder, "/" and "uninstall.info"; empty when that does not
-  // fit a Path.
+  // The install folder, "/" and "uninstall.info"; empty when the folder is
+  // empty or the result does not fit a Path.
   Path manifestPath() const;
 
   // Reads the manifest. Raises File::open_error when it cannot be opened

@@ -48,3 +48,39 @@ TEST(ArgumentText, FollowsTheProgramNameAndItsBlanks) {
 }
 
 }  // namespace
+
+namespace {
+
+std::u16string repeat(char16_t c, std::size_t n) { return std::u16string(n, c); }
+
+TEST(RelocatedCommandLine, GivesTheInstallFolderBackWholeOrNothing) {
+  const std::u16string copy = u"C:\\users\\me\\Temp\\uni1F.tmp";
+  const struct {
+    std::u16string folder;
+    bool fits;
+  } cases[] = {
+      {u"C:\\Program Files (x86)\\Demo Tool", true},
+      {u"C:\\Apps\\Trailing  ", true},
+      {u"C:\\\"quoted\" part", true},
+      {u"C:\\" + repeat(u'a', 519 - copy.size() - 3 - 3), true},  // exactly 519 units
+      {u"C:\\" + repeat(u'a', 519 - copy.size() - 3 - 2), false},
+  };
+  for (const auto& c : cases) {
+    FixedText<WideChar, 600> copyText, folderText;
+    for (char16_t u : copy) copyText.append(static_cast<WideChar>(u));
+    for (char16_t u : c.folder) folderText.append(static_cast<WideChar>(u));
+    RelocatedCommandLine line;
+    EXPECT_EQ(buildRelocatedCommandLine(line, copyText.c_str(), folderText.c_str()), c.fits)
+        << c.folder.size();
+    if (c.fits) {
+      std::u16string whole;
+      for (std::size_t i = 0; i < line.length(); ++i) whole.push_back(static_cast<char16_t>(line[i]));
+      EXPECT_EQ(whole, u"\"" + copy + u"\" " + c.folder);
+      EXPECT_EQ(arguments(whole), c.folder);
+    } else {
+      EXPECT_TRUE(line.empty());
+    }
+  }
+}
+
+}  // namespace

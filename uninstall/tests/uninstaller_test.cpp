@@ -116,6 +116,14 @@ TEST_F(UninstallerTest, RejectsAWrongVersionLineAndAMissingManifest) {
   }
   Uninstaller missing((dir / "nowhere").c_str(), registry);
   EXPECT_THROW(missing.readManifest(), File::open_error);
+  // No folder at all: never the manifest at the root of the current drive.
+  Uninstaller none("", registry);
+  EXPECT_TRUE(none.manifestPath().empty());
+  EXPECT_THROW(none.readManifest(), File::open_error);
+  const std::string tooLong(1024 - std::string("/uninstall.info").size() + 1, 'x');
+  Uninstaller overlong(tooLong.c_str(), registry);
+  EXPECT_TRUE(overlong.manifestPath().empty());
+  EXPECT_THROW(overlong.readManifest(), File::open_error);
 }
 
 TEST_F(UninstallerTest, SkipsLinesAndPathsThatWouldBeCut) {

@@ -2,6 +2,7 @@
 #include "uninstall/win32/relocation.h"
 
 #include "common/platform/paths.h"
+#include "uninstall/command_line.h"
 #include "common/platform/win32/scoped_handle.h"
 #include "common/platform/win32/windows_api.h"
 
@@ -10,9 +11,6 @@
 #include <vector>
 
 namespace {
-
-// The copy's command line: at most 519 units and the terminator.
-using CommandLine = FixedText<WideChar, 520>;
 
 bool ownPath(WideText& path) {
   const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(WideText::kCapacity));
@@ -86,10 +84,8 @@ bool startRelocatedCopy(const char* installFolder) {
   }
 
   const WideText folder = toWide(installFolder);
-  CommandLine commandLine;
-  const bool commandFits = commandLine.append(L'"') && commandLine.append(copy.c_str()) &&
-                           commandLine.append(L'"') && commandLine.append(L' ') &&
-                           commandLine.append(folder.c_str());
+  RelocatedCommandLine commandLine;
+  const bool commandFits = buildRelocatedCommandLine(commandLine, copy.c_str(), folder.c_str());
 
   // The companions first, the program copy last.
   std::vector<ScopedKernelHandle> handles;
