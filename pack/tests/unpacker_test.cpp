@@ -268,6 +268,10 @@ TEST(Unpacker, RandomlyDamagedPacksNeverEscapeOrCrash) {
   std::mt19937 random(20261220);
   const std::string dest = dir / "out";
   int results[4] = {};
+  // One unpacker for all rounds: its work buffer keeps its largest size, so
+  // damaged sizes do not cost a large allocation each round.
+  Packer packer;
+  packer.setDestination(dest.c_str());
   for (int round = 0; round < 3000; ++round) {
     auto damaged = pack;
     const int changes = 1 + static_cast<int>(random() % 4);
@@ -283,13 +287,13 @@ TEST(Unpacker, RandomlyDamagedPacksNeverEscapeOrCrash) {
     if (random() % 2 == 0) resealDirectory(damaged);
     std::uint32_t size = static_cast<std::uint32_t>(damaged.size());
     if (random() % 16 == 0) size = random() % size;  // a pack cut short
-    Packer packer;
-    packer.setDestination(dest.c_str());
     const int result = packer.unpack(nullptr, size, damaged.data());
     ASSERT_GE(result, 0);
     ASSERT_LE(result, 3);
     ++results[result];
-    removeTree(dest.c_str());
+    // What earlier rounds left stays for a while: unpacking over existing
+    // folders and files is a case of its own, and clearing costs time.
+    if (round % 250 == 249) removeTree(dest.c_str());
   }
   // Only the destination was ever written inside the test's folder.
   struct Lister : Common::DirectoryWalker::Visitor {
