@@ -328,6 +328,18 @@ TEST_F(InstallEndToEnd, RefusedRunsChangeNothing) {
   }
 }
 
+TEST(InstallerProgram, CarriesAnAsInvokerManifestAndNoPayload) {
+  const std::string exe = binFolder() + "/installer.exe";
+  ScopedLibrary module(LoadLibraryExW(wide(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  ASSERT_TRUE(static_cast<bool>(module)) << exe;
+  HRSRC manifest = FindResourceW(module.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(manifest, nullptr);
+  const char* bytes = static_cast<const char*>(LockResource(LoadResource(module.get(), manifest)));
+  const std::string text(bytes, SizeofResource(module.get(), manifest));
+  EXPECT_NE(text.find("requestedExecutionLevel level=\"asInvoker\""), std::string::npos) << text;
+  EXPECT_EQ(FindResourceW(module.get(), MAKEINTRESOURCEW(3), L"IPRT"), nullptr);
+}
+
 TEST_F(InstallEndToEnd, MissingInstallPropertiesExitsWith7) {
   const std::string bare = dir_ / "bare";
   makeFolder(bare);
