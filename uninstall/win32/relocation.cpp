@@ -1,6 +1,7 @@
 // Win32 only: temporary copies, delete-on-close handles, CreateProcessW.
 #include "uninstall/win32/relocation.h"
 
+#include "common/log.h"
 #include "common/platform/paths.h"
 #include "uninstall/command_line.h"
 #include "common/platform/win32/scoped_handle.h"
@@ -34,9 +35,15 @@ bool appendName(WideText& folder, const WideChar* name) {
 
 ScopedKernelHandle openDeleteOnClose(const WideText& path) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  return ScopedKernelHandle(CreateFileW(path.c_str(), GENERIC_READ,
+  ScopedKernelHandle handle(CreateFileW(path.c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_DELETE, &inheritable,
                                         OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!handle) {
+    const DWORD error = GetLastError();
+    Log::write("ERR", "Cannot open the temporary copy %s (error %lu).\n",
+               toUtf8(path.c_str()).c_str(), static_cast<unsigned long>(error));
+  }
+  return handle;
 }
 
 }  // namespace
@@ -100,14 +107,22 @@ bool startRelocatedCopy(const char* installFolder) {
     DeleteFileW(copy.c_str());  // best effort
     allOpen = false;
   }
-  // An install folder that would not fit the command line is not cut.
-  if (!allOpen || !commandFits || folder.empty()) return false;
+  if (!allOpen) return false;
+  // An install folder that would not fit the command line is not cut; an
+  // empty one would make the copy take itself for a first start.
+  if (!commandFits || folder.empty()) {
+    Log::write("ERR", "The install folder does not fit the copy's command line.\n");
+    return false;
+  }
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                       NORMAL_PRIORITY_CLASS, nullptr, temp.c_str(), &startup, &process)) {
+    const DWORD error = GetLastError();
+    Log::write("ERR", "Cannot start the uninstaller copy (error %lu).\n",
+               static_cast<unsigned long>(error));
     return false;
   }
   CloseHandle(process.hThread);
@@ -123,6 +138,9 @@ bool startCarrier() {
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS,
                       nullptr, nullptr, &startup, &process)) {
+    const DWORD error = GetLastError();
+    Log::write("ERR", "Cannot start the carrier process (error %lu).\n",
+               static_cast<unsigned long>(error));
     return false;
   }
   // Never waited for and never continued: it stays stopped at its first
