@@ -110,11 +110,16 @@ int wmain(int argc, wchar_t** argv) {
     // The installer finds no settings either; it is still started.
   }
   const std::wstring pipeName = L"\\\\.\\pipe\\" + guid;
-  ScopedKernelHandle pipe(CreateNamedPipeW(pipeName.c_str(), 0x00080003, 6, 2, 1024, 1024, 0, nullptr));
-  if (!pipe) {
-    std::fprintf(stderr, "install_driver: cannot create the pipe (error %lu)\n", GetLastError());
-    return 2;
+  ScopedKernelHandle pipe;
+  if (!guid.empty()) {
+    pipe.reset(CreateNamedPipeW(pipeName.c_str(), 0x00080003, 6, 2, 1024, 1024, 0, nullptr));
+    if (!pipe) {
+      std::fprintf(stderr, "install_driver: cannot create the pipe (error %lu)\n", GetLastError());
+      return 2;
+    }
   }
+  // Without a product GUID there is no pipe to serve; the installer is
+  // still started, so its own exit code (7 for missing settings) comes back.
 
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -123,7 +128,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!child) return 2;
 
   bool written = false;
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  for (int attempt = 0; pipe && attempt < 20; ++attempt) {
     if (writeMessage(pipe.get(), &version, 4)) {
       written = true;
       break;
@@ -142,7 +147,7 @@ int wmain(int argc, wchar_t** argv) {
       std::printf("%u\n", value);
       std::fflush(stdout);
     }
-  } else {
+  } else if (pipe) {
     std::fprintf(stderr, "install_driver: no client connected\n");
   }
   const DWORD code = waitFor(child.get());

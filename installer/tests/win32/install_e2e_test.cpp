@@ -344,8 +344,12 @@ TEST_F(InstallEndToEnd, MissingInstallPropertiesExitsWith7) {
   const std::string bare = dir_ / "bare";
   makeFolder(bare);
   ASSERT_TRUE(copyFileUtf8((setup_ + "/installer.exe").c_str(), (bare + "/installer.exe").c_str()));
-  const Outcome outcome = run(bare + "/installer.exe", "", bare, dir_ / "bare.txt");
+  // Started on its own, and by the driver (which then has no pipe to serve).
+  EXPECT_EQ(run(bare + "/installer.exe", "", bare, dir_ / "bare.txt").exitCode, 7u);
+  const Outcome outcome = run(bin_ + "/install_driver.exe",
+                              "\"" + backslashes(bare) + "\" \"" + installPath_ + "\"", bare, dir_ / "bare.txt");
   EXPECT_EQ(outcome.exitCode, 7u);
+  EXPECT_TRUE(outcome.progress.empty());
   EXPECT_FALSE(fileExists(installPath_.c_str()));
 }
 
