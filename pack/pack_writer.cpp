@@ -63,9 +63,14 @@ struct Compression {
   std::uint32_t size = 0;
   std::uint32_t checksum = 0;
   int code = 0;                           // the encoder's result, 0 for success
+  // The encoder's output limit: the capacity the one work buffer of a
+  // single-thread run has at this file (1 MiB at first, then the largest
+  // file so far plus the slack), so that every thread count makes the same
+  // choice between compressed and stored.
+  std::size_t limit = 0;
   const std::uint8_t* stored = nullptr;   // 5 properties bytes and the stream
   std::size_t storedSize = 0;
-  std::unique_ptr<std::uint8_t[]> owned;  // the output buffer of a worker
+  std::unique_ptr<std::uint8_t[]> owned;  // a worker's copy of the output
   bool done = false;
 };
 
@@ -110,6 +115,7 @@ class Compressors {
  private:
   void run() {
     LzmaEncoder encoder;
+    WorkBuffer buffer(Packer::Impl::kInitialWorkBuffer);
     for (;;) {
       Compression* job = nullptr;
       {
@@ -119,11 +125,15 @@ class Compressors {
         job = queue_.front();
         queue_.pop_front();
       }
-      const std::size_t capacity = std::size_t(job->size) + Packer::Impl::kEncodeSlack;
-      job->owned.reset(new (std::nothrow) std::uint8_t[capacity]);
-      if (job->owned) {
-        compressInto(*job, encoder, job->owned.get(), capacity);
-      } else {
+      try {
+        buffer.reserve(job->limit);
+        compressInto(*job, encoder, buffer.data(), job->limit);
+        if (job->code == 0) {
+          job->owned.reset(new std::uint8_t[job->storedSize]);
+          std::memcpy(job->owned.get(), buffer.data(), job->storedSize);
+          job->stored = job->owned.get();
+        }
+      } catch (const std::bad_alloc&) {
         job->checksum = packChecksum(job->data, job->size);
         job->code = kEncoderOutOfMemory;
       }
@@ -266,6 +276,7 @@ int PackWriter::run(unsigned jobs, const char* packPath) {
     std::deque<std::unique_ptr<InFlight>> inFlight;
     Compressors workers(jobs);
     const std::size_t window = std::size_t(jobs) * 2;
+    std::size_t limit = impl_.work.capacity();
     auto writeOldest = [&] {
       InFlight& oldest = *inFlight.front();
       workers.wait(&oldest.job);
@@ -289,6 +300,8 @@ int PackWriter::run(unsigned jobs, const char* packPath) {
       if (!next->file) return impl_.failure;
       next->job.data = next->file->data();
       next->job.size = next->file->size();
+      limit = std::max(limit, std::size_t(next->job.size) + Packer::Impl::kEncodeSlack);
+      next->job.limit = limit;
       workers.submit(&next->job);
       inFlight.push_back(std::move(next));
     }

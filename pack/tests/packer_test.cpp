@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -205,11 +206,42 @@ TEST_F(PackerTest, FailuresLeaveNoPackBehind) {
   }
 }
 
+TEST_F(PackerTest, IncompressibleFileIsStoredUncompressed) {
+  TempDir dir;
+  makeFolder(dir / "src");
+  std::mt19937 random(11);
+  // Over the 1 MiB work buffer, so that the encoder's output limit is the
+  // file's length plus 1,029 bytes, which random bytes exceed.
+  std::string noise(1100 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  writeFile(dir / "src/noise", noise);
+  LogCapture log({"LOG"});
+  Packer packer;
+  ASSERT_EQ(packer.pack((dir / "src").c_str(), (dir / "p").c_str(), 1, nullptr), Packer::kPacked);
+  EXPECT_TRUE(log.contains("Unable to compress " + dir / "src/noise - 7. Writing file uncompressed\n"));
+  const auto pack = readPack(dir / "p");
+  const auto entries = listPack(pack);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].entry.flags, 0u);
+  EXPECT_EQ(entries[1].entry.storedSize, noise.size());
+  ASSERT_GE(pack.size(), 16 + noise.size());
+  EXPECT_EQ(std::memcmp(noise.data(), pack.data() + 16, noise.size()), 0);
+}
+
 TEST_F(PackerTest, ThreadCountDoesNotChangeThePack) {
   TempDir dir;
   makeFolder(dir / "src");
-  writeFile(dir / "src/larger.txt", sampleText(300000, 9));
-  for (int i = 0; i < 5; ++i) makeFolder(dir / ("src/many" + std::to_string(i)));
+  // Over 1 MiB: once it is done, a single-thread run's work buffer is
+  // larger, and the random files of 100 KB that come later in the walk are
+  // stored compressed although their output is longer than length + 1,029.
+  writeFile(dir / "src/larger.txt", sampleText(1200 * 1024, 9));
+  std::mt19937 random(12);
+  for (int i = 0; i < 5; ++i) {
+    makeFolder(dir / ("src/many" + std::to_string(i)));
+    std::string noise(100 * 1024, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    writeFile(dir / ("src/many" + std::to_string(i) + "/noise"), noise);
+  }
   for (int i = 0; i < 40; ++i) {
     writeFile(dir / ("src/many" + std::to_string(i % 5) + "/f" + std::to_string(i)),
               sampleText(100 + i * 397, 10 + i));
