@@ -50,15 +50,22 @@ install_dir=$(unixpath "$install_win")
 shortcut="$desktop_dir/Zt Demo Tool.lnk"
 shortcut_win="$(winpath %USERPROFILE%)\\Desktop\\Zt Demo Tool.lnk"
 
+local_data=$(unixpath "$(winpath %LOCALAPPDATA%)")/ZtDemo
+
+# make_install [NAME_LINE]
 make_install() {
-  rm -rf "$(dirname "$install_dir")"
-  mkdir -p "$install_dir/bin/sub" "$install_dir/left empty"
+  local name_line=("${1-NAME Zt Demo Tool}")
+  [ -n "${name_line[0]}" ] || name_line=()
+  rm -rf "$(dirname "$install_dir")" "$local_data"
+  mkdir -p "$install_dir/bin/sub" "$install_dir/left empty" "$local_data/cache"
   echo tool > "$install_dir/bin/tool.exe"
   echo data > "$install_dir/bin/sub/data.txt"
+  echo cache > "$local_data/cache/seed.txt"
   echo link > "$shortcut"
   cp "$uninstall_exe" "$install_dir/uninstall.exe"
-  printf '%s\n' 'VERSION-1' 'GUID {7E57-ZET-E2E}' 'PRODUCT ZtDemo' 'NAME Zt Demo Tool' 'PF ' \
+  printf '%s\n' 'VERSION-1' 'GUID {7E57-ZET-E2E}' 'PRODUCT ZtDemo' ${name_line[@]+"${name_line[@]}"} 'PF ' \
     'PF bin' 'PF bin/sub' 'PF bin/tool.exe' 'PF bin/sub/data.txt' 'PF uninstall.exe' \
+    'UL ' 'UL cache' 'UL cache/seed.txt' \
     'RK HKLM SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{7E57-ZET-E2E}' \
     "AP ${shortcut_win//\\//}" 'PF uninstall.info' > "$install_dir/uninstall.info"
   wine reg add "$reg_key" /v UninstallString /d "\"$install_win\\uninstall.exe\"" /f >/dev/null 2>&1
@@ -87,6 +94,7 @@ wait_for_copies_gone
 for f in bin/tool.exe bin/sub/data.txt uninstall.exe uninstall.info "left empty"; do
   check_there "$install_dir/$f"
 done
+check_there "$local_data/cache/seed.txt"
 check_there "$shortcut"
 key_exists || fail "the registry key went on No"
 
@@ -94,9 +102,16 @@ echo "== Yes: everything is removed"
 answer Uninstall yes "Do you wish to uninstall Zt Demo Tool?" "$install_win\\uninstall.exe"
 wait_for_copies_gone
 check_gone "$install_dir"
+check_gone "$local_data"
 check_gone "$shortcut"
 key_exists && fail "the registry key is still there"
 rmdir "$(dirname "$install_dir")" 2>/dev/null || fail "the parent folder was not left empty"
+
+echo "== A manifest without NAME"
+make_install ""
+answer Uninstall no "Do you wish to uninstall this program?" "$install_win\\uninstall.exe"
+wait_for_copies_gone
+check_there "$install_dir/uninstall.info"
 
 echo "== A folder without a manifest"
 missing_win='C:\zt no manifest here'
@@ -166,7 +181,7 @@ if [ -n "$install_driver" ]; then
     fail "files left under $(dirname "$real_dir")" && rm -rf "$(dirname "$real_dir")"; }
 fi
 
-rm -rf "$(dirname "$install_dir")"
+rm -rf "$(dirname "$install_dir")" "$local_data"
 rm -f "$shortcut"
 wine reg delete "$reg_key" /f >/dev/null 2>&1
 if [ $failures -ne 0 ]; then
