@@ -1,0 +1,308 @@
+// Win32 only: dialog_driver.exe drives the real setup dialog as a person
+// would, through its controls, and reports each step on standard output
+// (user32, kernel32).
+//
+//   dialog_driver.exe FRONTEND_DIR [--desktop on|off] [--finish close|launch]
+//                     [--expect finished|message] [--shots DIR] [--timeout SECONDS]
+//   dialog_driver.exe --sleep SECONDS   (stands in for a running product)
+//
+// Starts FRONTEND_DIR\frontend.exe with FRONTEND_DIR as its working folder,
+// finds the window "<productDisplayName> - Install" (the name is read from
+// FRONTEND_DIR\install.properties), reads the location text, sets the
+// desktop box (default: left as proposed), clicks Install and follows the
+// progress until "Installation Complete" or a message box. On the Finished
+// page it clicks "Close" (default) or "Launch Application"; a message box is
+// read and confirmed, and then the dialog, if still open, is closed with
+// Esc. Lines printed:
+//   started <pid> / window <title> / location <text> / desktop on|off /
+//   page choosing|installing|finished / progress <n> / message <caption>: <text>
+//   (line feeds written as \n) / clicked close|launch / exit <code> / result ok|failed
+// With --shots DIR, on each page it creates DIR\<page>.ready and waits up
+// to 15 s for DIR\<page>.done, so that a script outside can take a
+// screenshot; during the Installing shot the dialog's thread is suspended
+// so the page stays on screen. Exit code 0 when the outcome was the one
+// expected (default: finished), 1 otherwise, 2 on a usage error.
+#include "common/install_settings.h"
+#include "common/platform/win32/scoped_handle.h"
+#include "common/platform/win32/windows_api.h"
+#include "frontend/resource_ids.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+struct Options {
+  std::wstring frontendDir;
+  int desktop = -1;  // -1: leave as proposed
+  bool launch = false;
+  bool expectFinished = true;
+  std::wstring shots;
+  DWORD timeoutMs = 120000;
+};
+
+std::string utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring wide(const char* text) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, text, -1, &out[0], n);
+  return out;
+}
+
+void say(const char* what, const std::wstring& text = std::wstring()) {
+  std::string line = what;
+  if (!text.empty()) line += " " + utf8(text);
+  std::string escaped;
+  for (char c : line) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+  std::printf("%s\n", escaped.c_str());
+  std::fflush(stdout);
+}
+
+std::wstring windowText(HWND window) {
+  wchar_t text[1024] = {};
+  GetWindowTextW(window, text, 1024);
+  return text;
+}
+
+std::wstring controlText(HWND dialog, int id) {
+  wchar_t text[1024] = {};
+  GetDlgItemTextW(dialog, id, text, 1024);
+  return text;
+}
+
+bool controlShown(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
+
+void click(HWND dialog, int id) {
+  // Posted, not sent: the click may open a modal message box.
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+struct WindowSearch {
+  DWORD processId;
+  const wchar_t* title;  // null: any dialog-class window other than skip
+  HWND skip;
+  HWND found;
+};
+
+BOOL CALLBACK matchWindow(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<WindowSearch*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->processId || window == search->skip || !IsWindowVisible(window)) return TRUE;
+  wchar_t className[64] = {};
+  GetClassNameW(window, className, 64);
+  if (std::wcscmp(className, L"#32770") != 0) return TRUE;
+  if (search->title != nullptr && windowText(window) != search->title) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+HWND findWindow(DWORD processId, const wchar_t* title, HWND skip = nullptr) {
+  WindowSearch search{processId, title, skip, nullptr};
+  EnumWindows(&matchWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Waits up to 15 s for DIR\<page>.done after creating DIR\<page>.ready.
+void pauseForShot(const Options& options, const wchar_t* page) {
+  if (options.shots.empty()) return;
+  const std::wstring ready = options.shots + L"\\" + page + L".ready";
+  const std::wstring done = options.shots + L"\\" + page + L".done";
+  DeleteFileW(done.c_str());
+  ScopedKernelHandle file(CreateFileW(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  file.reset(nullptr);
+  for (int i = 0; i < 750 && GetFileAttributesW(done.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(20);
+  DeleteFileW(ready.c_str());
+  DeleteFileW(done.c_str());
+}
+
+bool parseOptions(int argc, wchar_t** argv, Options& options) {
+  if (argc < 2) return false;
+  options.frontendDir = argv[1];
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::wstring name = argv[i], value = argv[i + 1];
+    if (name == L"--desktop" && (value == L"on" || value == L"off"))
+      options.desktop = value == L"on" ? 1 : 0;
+    else if (name == L"--finish" && (value == L"close" || value == L"launch"))
+      options.launch = value == L"launch";
+    else if (name == L"--expect" && (value == L"finished" || value == L"message"))
+      options.expectFinished = value == L"finished";
+    else if (name == L"--shots")
+      options.shots = value;
+    else if (name == L"--timeout")
+      options.timeoutMs = static_cast<DWORD>(std::wcstoul(value.c_str(), nullptr, 10)) * 1000;
+    else
+      return false;
+  }
+  return (argc % 2) == 0;
+}
+
+std::wstring productTitle(const std::wstring& frontendDir) {
+  const std::string properties = utf8(frontendDir + L"\\install.properties");
+  try {
+    InstallSettings settings(properties.c_str());
+    const char* name = settings.productDisplayName ? settings.productDisplayName : "";
+    return wide(name) + L" - Install";
+  } catch (...) {
+    return L" - Install";
+  }
+}
+
+enum class Outcome { Finished, Message, Vanished, TimedOut };
+
+// Reads and confirms the message box; true when there was one.
+bool takeMessage(DWORD processId, HWND dialog) {
+  HWND box = findWindow(processId, nullptr, dialog);
+  if (box == nullptr) return false;
+  Sleep(100);  // let it paint
+  say("message", windowText(box) + L": " + controlText(box, 0xFFFF));
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  for (int i = 0; i < 250 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(20);
+  return true;
+}
+
+void suspendThread(DWORD threadId, bool suspend) {
+  ScopedKernelHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
+  if (!thread) return;
+  if (suspend)
+    SuspendThread(thread.get());
+  else
+    ResumeThread(thread.get());
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // A stand-in for a product's main program that keeps running for a while.
+  if (argc == 3 && std::wstring(argv[1]) == L"--sleep") {
+    Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) * 1000);
+    return 0;
+  }
+  Options options;
+  if (!parseOptions(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: dialog_driver FRONTEND_DIR [--desktop on|off] [--finish close|launch] "
+                 "[--expect finished|message] [--shots DIR] [--timeout SECONDS]\n");
+    return 2;
+  }
+  const std::wstring program = options.frontendDir + L"\\frontend.exe";
+  std::wstring commandLine = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      options.frontendDir.c_str(), &startup, &started)) {
+    say("start failed");
+    say("result failed");
+    return 1;
+  }
+  ScopedKernelHandle process(started.hProcess);
+  ScopedKernelHandle mainThread(started.hThread);
+  say("started", std::to_wstring(started.dwProcessId));
+  const DWORD pid = started.dwProcessId;
+  const DWORD deadline = GetTickCount() + options.timeoutMs;
+  auto timeLeft = [&] { return static_cast<LONG>(deadline - GetTickCount()) > 0; };
+  auto exited = [&] { return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; };
+
+  const std::wstring title = productTitle(options.frontendDir);
+  HWND dialog = nullptr;
+  while (timeLeft() && !exited() && (dialog = findWindow(pid, title.c_str())) == nullptr) Sleep(20);
+  Outcome outcome = Outcome::TimedOut;
+  if (dialog == nullptr) {
+    outcome = exited() ? Outcome::Vanished : Outcome::TimedOut;
+    // frontend may have shown a message before any dialog (settings failed).
+    if (!exited() && takeMessage(pid, nullptr)) outcome = Outcome::Message;
+  } else {
+    say("window", windowText(dialog));
+    Sleep(200);  // let the dialog finish painting
+    say("location", controlText(dialog, IDC_LOCATION_TEXT));
+    if (options.desktop >= 0) {
+      const bool checked = IsDlgButtonChecked(dialog, IDC_DESKTOP_ICON_BOX) == BST_CHECKED;
+      if (checked != (options.desktop == 1)) SendDlgItemMessageW(dialog, IDC_DESKTOP_ICON_BOX, BM_CLICK, 0, 0);
+    }
+    say(IsDlgButtonChecked(dialog, IDC_DESKTOP_ICON_BOX) == BST_CHECKED ? "desktop on"
+                                                                          : "desktop off");
+    say("page choosing");
+    pauseForShot(options, L"choosing");
+    click(dialog, IDC_INSTALL_BUTTON);
+
+    const DWORD dialogThread = GetWindowThreadProcessId(dialog, nullptr);
+    bool installingSeen = false;
+    DWORD installingSince = 0;
+    std::wstring lastStatus;
+    while (timeLeft() && outcome == Outcome::TimedOut) {
+      if (!IsWindow(dialog) || exited()) {
+        // "Already Running" hides the dialog and ends it after the message.
+        outcome = Outcome::Vanished;
+        break;
+      }
+      if (takeMessage(pid, dialog)) {
+        outcome = Outcome::Message;
+        break;
+      }
+      const std::wstring status = controlText(dialog, IDC_STATUS_LINE);
+      if (controlShown(dialog, IDC_STATUS_LINE) && status != lastStatus) {
+        lastStatus = status;
+        const wchar_t* percent = std::wcsstr(status.c_str(), L"% Complete");
+        if (percent != nullptr) say("progress", status.substr(0, percent - status.c_str()));
+      }
+      if (!installingSeen && controlShown(dialog, IDC_PROGRESS_BAR) &&
+          !controlShown(dialog, IDC_CLOSE_BUTTON)) {
+        installingSeen = true;
+        installingSince = GetTickCount();
+        say("page installing");
+      }
+      if (installingSeen && installingSince != 0 && !options.shots.empty() &&
+          (status != L"0% Complete" || GetTickCount() - installingSince > 1500) &&
+          !controlShown(dialog, IDC_CLOSE_BUTTON)) {
+        // Keep the page on screen while the shot is taken.
+        installingSince = 0;
+        suspendThread(dialogThread, true);
+        pauseForShot(options, L"installing");
+        suspendThread(dialogThread, false);
+      }
+      if (controlShown(dialog, IDC_CLOSE_BUTTON) && controlShown(dialog, IDC_LAUNCH_BUTTON) &&
+          status == L"Installation Complete") {
+        say("page finished");
+        outcome = Outcome::Finished;
+        Sleep(200);
+        pauseForShot(options, L"finished");
+        say(options.launch ? "clicked launch" : "clicked close");
+        click(dialog, options.launch ? IDC_LAUNCH_BUTTON : IDC_CLOSE_BUTTON);
+        break;
+      }
+      Sleep(10);
+    }
+    if (outcome == Outcome::Message && IsWindow(dialog) && IsWindowVisible(dialog)) {
+      // After a failure message the dialog restores the Choosing page.
+      for (int i = 0; i < 100 && !controlShown(dialog, IDC_INSTALL_BUTTON); ++i) Sleep(20);
+      say("page", controlShown(dialog, IDC_INSTALL_BUTTON) ? L"choosing" : L"other");
+      click(dialog, IDC_CANCEL_COMMAND);
+    }
+  }
+  if (outcome == Outcome::TimedOut) say("timed out");
+  if (WaitForSingleObject(process.get(), 30000) != WAIT_OBJECT_0) {
+    say("frontend still running; ending it");
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), 5000);
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process.get(), &code);
+  say("exit", std::to_wstring(code));
+  const bool ok = options.expectFinished ? outcome == Outcome::Finished
+                                         : (outcome == Outcome::Message);
+  say(ok ? "result ok" : "result failed");
+  return ok ? 0 : 1;
+}
