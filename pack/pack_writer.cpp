@@ -271,27 +271,31 @@ int PackWriter::run(unsigned jobs, const char* packPath) {
     }
   } else {
     // Files are mapped here in walk order and compressed by the workers;
-    // at most two per worker are between mapping and writing. The queue is
+    // at most four per worker are between mapping and writing. The queue is
     // declared before the workers so that they stop before it goes.
     std::deque<std::unique_ptr<InFlight>> inFlight;
     Compressors workers(jobs);
-    const std::size_t window = std::size_t(jobs) * 2;
+    const std::size_t window = std::size_t(jobs) * 4;
     std::size_t limit = impl_.work.capacity();
+    // Folders have nothing to wait for, but their log lines come out in
+    // walk order with the files': all folders before the file written next.
+    std::size_t logged = 0;
+    auto logFoldersBefore = [&](std::size_t end) {
+      for (; logged < end; ++logged) {
+        if (entries[logged].record.folder()) writeFolder(logged);
+      }
+    };
     auto writeOldest = [&] {
       InFlight& oldest = *inFlight.front();
       workers.wait(&oldest.job);
+      logFoldersBefore(oldest.entry);
       const int code = append(oldest.entry, oldest.job);
+      logged = oldest.entry + 1;
       inFlight.pop_front();
       return code;
     };
     for (std::size_t i = 0; i < entries.size() && result == Packer::kPacked; ++i) {
-      if (entries[i].record.folder()) {
-        // Its log line waits for the files before it, so the lines keep
-        // walk order.
-        while (!inFlight.empty() && result == Packer::kPacked) result = writeOldest();
-        if (result == Packer::kPacked) result = writeFolder(i);
-        continue;
-      }
+      if (entries[i].record.folder()) continue;
       while (inFlight.size() >= window && result == Packer::kPacked) result = writeOldest();
       if (result != Packer::kPacked) break;
       std::unique_ptr<InFlight> next(new InFlight);
@@ -306,6 +310,7 @@ int PackWriter::run(unsigned jobs, const char* packPath) {
       inFlight.push_back(std::move(next));
     }
     while (!inFlight.empty() && result == Packer::kPacked) result = writeOldest();
+    if (result == Packer::kPacked) logFoldersBefore(entries.size());
   }
   if (result != Packer::kPacked) return result;
 
