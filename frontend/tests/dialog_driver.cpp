@@ -250,6 +250,12 @@ int wmain(int argc, wchar_t** argv) {
       }
       if (takeMessage(pid, dialog)) {
         outcome = Outcome::Message;
+        // Any further box (a second message) is read and confirmed too.
+        for (int i = 0; i < 20; ++i) {
+          if (takeMessage(pid, dialog)) i = 0;
+          if (!IsWindow(dialog) || !IsWindowVisible(dialog) || controlShown(dialog, IDC_INSTALL_BUTTON)) break;
+          Sleep(50);
+        }
         break;
       }
       const std::wstring status = controlText(dialog, IDC_STATUS_LINE);

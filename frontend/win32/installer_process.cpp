@@ -12,7 +12,9 @@ bool Win32InstallerProcess::start(bool elevate) {
   if (folder.empty() || program.empty()) return false;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  // No shell error box: a failed start is reported once, by the dialog's
+  // own failure message.
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   info.lpVerb = elevate ? L"runas" : L"open";
   info.lpFile = program.c_str();
   info.lpDirectory = folder.c_str();

@@ -16,6 +16,8 @@ bool openProgram(const char* installPath, const char* mainExe) {
   if (program.empty()) return false;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
+  // No shell error box: the failure is reported once, by our own message.
+  info.fMask = SEE_MASK_FLAG_NO_UI;
   info.lpVerb = L"open";
   info.lpFile = program.c_str();
   info.lpDirectory = folder.empty() ? nullptr : folder.c_str();

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# e2e_test.sh DIALOG_DRIVER_EXE ANSWER_BOX_EXE BUILD_INSTALLER PRODUCT_DIR WORK_DIR
+#
+# End to end under Wine with a virtual display (inside the environment of
+# scripts/wine-env.sh): builds PRODUCT_DIR's installer with BUILD_INSTALLER
+# into WORK_DIR/package (or uses $ZET_FRONTEND_PACKAGE when set) and drives
+# its frontend.exe through the real dialog:
+#   1. without installer.exe beside it, Install shows the launch-failure text
+#      and the Choosing page comes back; nothing is installed;
+#   2. with the product's main program running from the location, Install
+#      shows "Already Running" and nothing is installed;
+#   3. a full install, with screenshots of the three pages in WORK_DIR/shots;
+#      then the registered uninstaller (answered Yes) removes it again, so
+#      the prefix is left as it was found.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+driver=$1
+answer_box=$2
+build_installer=$3
+product=$4
+work=$5
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+unixpath() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+setting() { sed -n "s/^[ \t]*$1[ \t=]*\(.*[^ \t]\)[ \t]*$/\1/p" "$package/install.properties" | head -n 1; }
+# The driver's output line after the given key.
+line() { sed -n "s/^$1 //p" "$2" | head -n 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+package=${ZET_FRONTEND_PACKAGE:-$work/package}
+if [ -z "${ZET_FRONTEND_PACKAGE:-}" ]; then
+  ZET_QUIET=1 "$build_installer" "$product" "$package" || { echo "FAIL: building the package"; exit 1; }
+fi
+display=$(setting productDisplayName)
+main_exe=$(setting mainExe)
+
+drive() {  # drive OUTPUT_FILE FRONTEND_DIR OPTIONS...
+  local out=$1 dir=$2
+  shift 2
+  timeout 180 wine "$driver" "$(winepath -w "$dir" 2>/dev/null | tr -d '\r')" "$@" </dev/null 2>&1 |
+    tr -d '\r' > "$out"
+  local status=${PIPESTATUS[0]}
+  sed 's/^/    /' "$out"
+  return "$status"
+}
+
+echo "== 1. installer.exe missing"
+cp -r "$package" "$work/no-installer"
+rm "$work/no-installer/installer.exe"
+drive "$work/missing.log" "$work/no-installer" --expect message --timeout 60 ||
+  fail "the driver did not see a message"
+expected='Installation Failed: Installation Error.\n\nPlease make sure you have permission to write to the install location.'
+[ "$(line message "$work/missing.log")" = "$expected" ] || fail "launch failure text: $(line message "$work/missing.log")"
+[ "$(line page "$work/missing.log" | tail -n 1)" = choosing ] || true
+grep -qx 'page choosing' <(sed -n '/^message/,$p' "$work/missing.log") || fail "the Choosing page did not come back"
+location=$(line location "$work/missing.log")
+[ -n "$location" ] || { echo "FAIL: no location shown"; exit 1; }
+install_dir=$(unixpath "$location")
+[ ! -e "$install_dir" ] || fail "something was installed at $location"
+
+echo "== 2. the product is running from the location"
+mkdir -p "$install_dir"
+cp "$driver" "$install_dir/$main_exe"
+wine "$location\\$main_exe" --sleep 30 </dev/null >/dev/null 2>&1 &
+sleeper=$!
+sleep 2
+drive "$work/running.log" "$package" --expect message --timeout 60 || fail "the driver did not see a message"
+expected="Already Running: $display is currently running.\\n\\nPlease exit the application and then run the installer again."
+[ "$(line message "$work/running.log")" = "$expected" ] || fail "running text: $(line message "$work/running.log")"
+grep -q '^page installing' "$work/running.log" && fail "the Installing page was shown"
+left=$(cd "$install_dir" && ls -A)
+[ "$left" = "$main_exe" ] || fail "the location holds more than the running program: $left"
+kill "$sleeper" 2>/dev/null
+wait "$sleeper" 2>/dev/null
+rm -rf "$install_dir"
+
+echo "== 3. install through the dialog, with screenshots"
+shots="$work/shots"
+bash "$here/drive_dialog.sh" "$driver" "$package" "$shots" --desktop off --finish close \
+  --timeout 120 > "$work/install.log" 2>&1 || fail "the install through the dialog failed"
+sed 's/^/    /' "$work/install.log"
+[ -f "$install_dir/$main_exe" ] || fail "$main_exe was not installed into $location"
+[ -f "$install_dir/uninstall.info" ] || fail "no uninstall.info in $location"
+for page in choosing installing finished; do
+  [ -s "$shots/$page.png" ] || fail "no screenshot of the $page page"
+done
+
+echo "== clean-up: the registered uninstaller"
+if [ -f "$install_dir/uninstall.exe" ]; then
+  timeout 120 wine "$answer_box" Uninstall yes 60 --run "$location\\uninstall.exe" </dev/null 2>&1 |
+    tr -d '\r' | sed 's/^/    asked: /'
+  for _ in $(seq 150); do [ -e "$install_dir" ] || break; sleep 0.2; done
+fi
+if [ -e "$install_dir" ]; then
+  fail "the uninstaller left $location"
+  rm -rf "$install_dir"
+fi
+
+[ $failures -eq 0 ] && echo "frontend e2e: all passed" || echo "frontend e2e: $failures failure(s)"
+[ $failures -eq 0 ]
