@@ -223,6 +223,22 @@ std::unique_ptr<CoreMappedFile> openPack(const char* path, int& status) {
   return pack;
 }
 
+// The number of file records a directory walk can read, for the display.
+std::uint32_t countFiles(const std::uint8_t* bytes, std::uint32_t size) {
+  using namespace PackFormat;
+  const std::uint32_t directorySize = readU32(bytes + 12);
+  if (directorySize > size - kHeaderSize) return 0;
+  std::uint32_t files = 0;
+  for (std::uint32_t offset = size - directorySize; offset < size;) {
+    Entry entry;
+    std::uint32_t length = 0;
+    if (readRecord(bytes, size, offset, entry, length) != RecordCheck::kGood) break;
+    if (!entry.folder()) ++files;
+    offset += length;
+  }
+  return files;
+}
+
 int runUnpack(const Options& options, bool showBar) {
   int status = kExitOk;
   const std::unique_ptr<CoreMappedFile> pack = [&] {
@@ -233,7 +249,7 @@ int runUnpack(const Options& options, bool showBar) {
   ProgressBar bar(stderr, showBar);
   LogSession log(options.verbose, &bar);
   UnpackProgress progress(bar);
-  bar.start(0, pack->size());
+  bar.start(countFiles(pack->data(), pack->size()), pack->size());
   Packer packer;
   packer.setDestination(options.operands[1]);
   const int result = packer.unpack(&progress, pack->size(), pack->data());
