@@ -1,3 +1,4 @@
+// Win32 only (kernel32 Toolhelp and process calls).
 // 64bitrunning.exe: a 64-bit program that answers whether a process runs
 // from the path given after its own path and one space. Exit code 1: yes,
 // 0: no (also when nothing is given or no process list can be had). A

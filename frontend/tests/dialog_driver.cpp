@@ -218,12 +218,21 @@ int wmain(int argc, wchar_t** argv) {
 
   const std::wstring title = productTitle(options.frontendDir);
   HWND dialog = nullptr;
-  while (timeLeft() && !exited() && (dialog = findWindow(pid, title.c_str())) == nullptr) Sleep(20);
+  bool earlyMessage = false;
+  while (timeLeft() && !exited() && (dialog = findWindow(pid, title.c_str())) == nullptr) {
+    // A box before any dialog: frontend failed before it could show one.
+    HWND other = findWindow(pid, nullptr);
+    if (other != nullptr && windowText(other) != title) {
+      earlyMessage = true;
+      break;
+    }
+    Sleep(20);
+  }
   Outcome outcome = Outcome::TimedOut;
   if (dialog == nullptr) {
     outcome = exited() ? Outcome::Vanished : Outcome::TimedOut;
     // frontend may have shown a message before any dialog (settings failed).
-    if (!exited() && takeMessage(pid, nullptr)) outcome = Outcome::Message;
+    if (earlyMessage && takeMessage(pid, nullptr)) outcome = Outcome::Message;
   } else {
     say("window", windowText(dialog));
     Sleep(200);  // let the dialog finish painting

@@ -5,6 +5,7 @@
 # scripts/wine-env.sh): builds PRODUCT_DIR's installer with BUILD_INSTALLER
 # into WORK_DIR/package (or uses $ZET_FRONTEND_PACKAGE when set) and drives
 # its frontend.exe through the real dialog:
+#   0. without install.properties, the error message comes and no dialog;
 #   1. without installer.exe beside it, Install shows the launch-failure text
 #      and the Choosing page comes back; nothing is installed;
 #   2. with the product's main program running from the location, Install
@@ -45,6 +46,15 @@ drive() {  # drive OUTPUT_FILE FRONTEND_DIR OPTIONS...
   sed 's/^/    /' "$out"
   return "$status"
 }
+
+echo "== 0. install.properties missing"
+cp -r "$package" "$work/no-settings"
+rm "$work/no-settings/install.properties"
+drive "$work/settings.log" "$work/no-settings" --expect message --timeout 60 ||
+  fail "the driver did not see a message"
+[ "$(line message "$work/settings.log")" = "Installation Error: An error has occurred during installation." ] ||
+  fail "settings failure text: $(line message "$work/settings.log")"
+grep -q '^window' "$work/settings.log" && fail "a dialog was shown without settings"
 
 echo "== 1. installer.exe missing"
 cp -r "$package" "$work/no-installer"
