@@ -20,6 +20,9 @@ CLzmaEncProps packProps() {
   return props;
 }
 
+static_assert(kLzmaOutOfMemory == SZ_ERROR_MEM && kLzmaOutputFull == SZ_ERROR_OUTPUT_EOF,
+              "the SDK's result codes");
+
 }  // namespace
 
 LzmaEncoder::LzmaEncoder() = default;

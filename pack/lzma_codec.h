@@ -15,6 +15,10 @@
 // freeing it per file; each encode starts from a fresh state, so its output
 // equals that of the SDK's one-call LzmaEncode with the same settings.
 // Not shared between threads: one encoder per thread.
+// The SDK's result codes that callers tell apart.
+constexpr int kLzmaOutOfMemory = 2;  // SZ_ERROR_MEM
+constexpr int kLzmaOutputFull = 7;   // SZ_ERROR_OUTPUT_EOF
+
 class LzmaEncoder {
  public:
   LzmaEncoder();

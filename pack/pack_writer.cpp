@@ -28,7 +28,9 @@ using PackFormat::Entry;
 constexpr std::uint64_t kMemoryPerJob = 768ull << 20;
 // A 32-bit process has 2 GB of address space for everything.
 constexpr unsigned kMaxJobs = sizeof(void*) == 4 ? 2 : 64;
-constexpr int kEncoderOutOfMemory = 2;  // the SDK's SZ_ERROR_MEM
+// Bytes of mapped files waiting for a worker or for their write, beyond the
+// first: bounded so that big files do not exhaust the address space.
+constexpr std::uint64_t kMaxMappedInFlight = sizeof(void*) == 4 ? (256ull << 20) : (4ull << 30);
 
 // The pack file being written; closes it when dropped.
 class PackFile {
@@ -126,8 +128,18 @@ class Compressors {
         queue_.pop_front();
       }
       try {
-        buffer.reserve(job->limit);
-        compressInto(*job, encoder, buffer.data(), job->limit);
+        // Output never depends on the room given, only whether it fits: so
+        // try the file's length plus the slack first, and the full limit
+        // (which can be the largest file so far) only for the rare file that
+        // grows more. Each worker's buffer then follows its own files.
+        const std::size_t first =
+            std::min(job->limit, std::size_t(job->size) + Packer::Impl::kEncodeSlack);
+        buffer.reserve(first);
+        compressInto(*job, encoder, buffer.data(), first);
+        if (job->code == kLzmaOutputFull && job->limit > first) {
+          buffer.reserve(job->limit);
+          compressInto(*job, encoder, buffer.data(), job->limit);
+        }
         if (job->code == 0) {
           job->owned.reset(new std::uint8_t[job->storedSize]);
           std::memcpy(job->owned.get(), buffer.data(), job->storedSize);
@@ -135,7 +147,7 @@ class Compressors {
         }
       } catch (const std::bad_alloc&) {
         job->checksum = packChecksum(job->data, job->size);
-        job->code = kEncoderOutOfMemory;
+        job->code = kLzmaOutOfMemory;
       }
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -265,7 +277,7 @@ int PackWriter::run(unsigned jobs, const char* packPath) {
         compressInto(job, encoder, impl_.work.data(), impl_.work.capacity());
       } catch (const std::bad_alloc&) {
         job.checksum = packChecksum(job.data, job.size);
-        job.code = kEncoderOutOfMemory;
+        job.code = kLzmaOutOfMemory;
       }
       result = append(i, job);
     }
@@ -280,6 +292,7 @@ int PackWriter::run(unsigned jobs, const char* packPath) {
     // Folders have nothing to wait for, but their log lines come out in
     // walk order with the files': all folders before the file written next.
     std::size_t logged = 0;
+    std::uint64_t mapped = 0;
     auto logFoldersBefore = [&](std::size_t end) {
       for (; logged < end; ++logged) {
         if (entries[logged].record.folder()) writeFolder(logged);
@@ -291,12 +304,17 @@ int PackWriter::run(unsigned jobs, const char* packPath) {
       logFoldersBefore(oldest.entry);
       const int code = append(oldest.entry, oldest.job);
       logged = oldest.entry + 1;
+      mapped -= oldest.job.size;
       inFlight.pop_front();
       return code;
     };
     for (std::size_t i = 0; i < entries.size() && result == Packer::kPacked; ++i) {
       if (entries[i].record.folder()) continue;
-      while (inFlight.size() >= window && result == Packer::kPacked) result = writeOldest();
+      const std::uint64_t size = entries[i].record.size;
+      while (!inFlight.empty() && result == Packer::kPacked &&
+             (inFlight.size() >= window || mapped + size > kMaxMappedInFlight)) {
+        result = writeOldest();
+      }
       if (result != Packer::kPacked) break;
       std::unique_ptr<InFlight> next(new InFlight);
       next->entry = i;
@@ -307,6 +325,7 @@ int PackWriter::run(unsigned jobs, const char* packPath) {
       limit = std::max(limit, std::size_t(next->job.size) + Packer::Impl::kEncodeSlack);
       next->job.limit = limit;
       workers.submit(&next->job);
+      mapped += next->job.size;
       inFlight.push_back(std::move(next));
     }
     while (!inFlight.empty() && result == Packer::kPacked) result = writeOldest();
