@@ -19,10 +19,13 @@ WideText setupPipeName(const char* pipeName) {
   return formatWide<WideText::kCapacity>("\\\\.\\pipe\\%s", pipeName ? pipeName : "");
 }
 
-bool writeHandshake(const InstallJob& job, SetupPipeServer& pipe, SleepFunction sleep) {
+bool writeHandshake(const InstallJob& job, SetupPipeServer& pipe, InstallerProcess& installer,
+                    SleepFunction sleep) {
   using Result = SetupPipeServer::WriteResult;
   Result first = writeValue(pipe, kProtocolVersion);
-  for (int attempt = 1; first == Result::NoClientYet && attempt < kHandshakeAttempts; ++attempt) {
+  for (int attempt = 1;
+       first == Result::NoClientYet && (attempt < kHandshakeAttempts || installer.isRunning());
+       ++attempt) {
     sleep(kHandshakeRetryMs);
     first = writeValue(pipe, kProtocolVersion);
   }
@@ -62,9 +65,9 @@ void runInstallation(InstallJob& job, SetupPipeServer& pipe, InstallerProcess& i
     job.setStatus(static_cast<std::int32_t>(SetupStatus::LaunchFailed));
     return;
   }
-  if (!writeHandshake(job, pipe, sleep)) {
-    // The installer may connect later and would wait for ever for a
-    // handshake that never comes; with the server end gone its open or
+  if (!writeHandshake(job, pipe, installer, sleep)) {
+    // Should the installer still connect, it must not wait for ever for a
+    // handshake that never comes: with the server end gone its open or
     // read fails and it ends with its own status.
     pipe.close();
   }

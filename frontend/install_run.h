@@ -35,6 +35,8 @@ class InstallerProcess {
   // Starts it with "runas" when elevate is true, else "open"; false when it
   // could not be started (also when the elevation was refused).
   virtual bool start(bool elevate) = 0;
+  // True while the started process has not ended.
+  virtual bool isRunning() = 0;
   // Waits without a time limit for it to end and gives its exit code.
   virtual std::uint32_t waitForExitCode() = 0;
   // Releases the process handle; harmless when there is none.
@@ -43,8 +45,10 @@ class InstallerProcess {
 
 using SleepFunction = void (*)(unsigned milliseconds);
 
-// The first handshake write is tried this many times, this far apart, while
-// no client has connected.
+// The first handshake write is tried at least this many times, this far
+// apart, while no client has connected; after that it goes on only while
+// installer is still running (a loaded machine can take longer than the
+// 400 ms of the first attempts to start it).
 constexpr int kHandshakeAttempts = 20;
 constexpr unsigned kHandshakeRetryMs = 20;
 constexpr std::uint32_t kProtocolVersion = 1;
@@ -53,9 +57,10 @@ constexpr std::uint32_t kProtocolVersion = 1;
 WideText setupPipeName(const char* pipeName);
 
 // Writes the five handshake fields. True only when every field was written;
-// false when the first field found no client within its attempts or any
-// write failed.
-bool writeHandshake(const InstallJob& job, SetupPipeServer& pipe, SleepFunction sleep);
+// false when the first field found no client (within its attempts, and
+// installer has ended) or any write failed.
+bool writeHandshake(const InstallJob& job, SetupPipeServer& pipe, InstallerProcess& installer,
+                    SleepFunction sleep);
 
 // Installer's exit code as the front end reads it: above 10 counts as 7.
 std::int32_t statusFromExitCode(std::uint32_t exitCode);

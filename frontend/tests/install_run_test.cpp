@@ -67,6 +67,7 @@ class FakeInstaller : public InstallerProcess {
     elevated = elevate;
     return startWorks;
   }
+  bool isRunning() override { return runningChecks-- > 0; }
   std::uint32_t waitForExitCode() override {
     pipeClosedBeforeWait = pipe_.closed;
     statusAtWait = job ? job->getStatus() : -1;
@@ -75,6 +76,7 @@ class FakeInstaller : public InstallerProcess {
   void close() override { ++closes; }
 
   bool startWorks = true;
+  int runningChecks = 0;  // how many isRunning calls answer true
   std::uint32_t exitCode = 0;
   int starts = 0, closes = 0;
   bool elevated = false;
@@ -116,9 +118,10 @@ TEST_F(InstallRunTest, HandshakeIsFiveMessagesInOrder) {
   };
   for (const Case& c : {Case{true, true, 64, 1}, Case{false, false, 32, 0}}) {
     FakePipe fresh;
+    FakeInstaller ended{fresh};
     job.is64Bit = c.is64;
     job.desktopIcon = c.desktop;
-    EXPECT_TRUE(writeHandshake(job, fresh, &countSleep));
+    EXPECT_TRUE(writeHandshake(job, fresh, ended, &countSleep));
     const std::vector<std::string> expected = {le32(1), le32(c.bitness), le32(c.flag), le32(25),
                                                "C:\\Program Files\\Zet Demo"};
     EXPECT_EQ(fresh.messages, expected);
@@ -126,21 +129,36 @@ TEST_F(InstallRunTest, HandshakeIsFiveMessagesInOrder) {
 }
 
 TEST_F(InstallRunTest, FirstWriteIsRetriedWhileNoClientHasConnected) {
-  pipe.listeningWrites = 19;  // the 20th attempt finds the client
-  EXPECT_TRUE(writeHandshake(job, pipe, &countSleep));
-  EXPECT_EQ(sleeps, 19);
-  EXPECT_EQ(pipe.messages.size(), 5u);
-
-  FakePipe late;
-  late.listeningWrites = 20;
-  EXPECT_FALSE(writeHandshake(job, late, &countSleep));
-  EXPECT_EQ(sleeps, 19 + 19);
-  EXPECT_TRUE(late.messages.empty());  // nothing after a version that never went out
+  struct Case {
+    int listeningWrites;  // writes that find no client yet
+    int runningChecks;    // how long installer keeps running
+    bool written;
+    int sleeps;
+  };
+  const Case cases[] = {
+      {19, 0, true, 19},    // the 20th attempt finds the client
+      {20, 0, false, 19},   // 20 attempts, installer gone: give up
+      {50, 100, true, 50},  // a slow start: go on while installer runs
+      {80, 30, false, 19 + 30},  // it ended without connecting
+  };
+  for (const Case& c : cases) {
+    FakePipe p;
+    FakeInstaller i{p};
+    p.listeningWrites = c.listeningWrites;
+    i.runningChecks = c.runningChecks;
+    sleeps = 0;
+    EXPECT_EQ(writeHandshake(job, p, i, &countSleep), c.written) << c.listeningWrites;
+    EXPECT_EQ(sleeps, c.sleeps) << c.listeningWrites;
+    // Nothing after a version that never went out.
+    EXPECT_EQ(p.messages.size(), c.written ? 5u : 0u) << c.listeningWrites;
+  }
 
   FakePipe broken;
+  FakeInstaller running{broken};
+  running.runningChecks = 100;
   broken.failAllWrites = true;
   sleeps = 0;
-  EXPECT_FALSE(writeHandshake(job, broken, &countSleep));
+  EXPECT_FALSE(writeHandshake(job, broken, running, &countSleep));
   EXPECT_EQ(sleeps, 0);  // any other error ends the attempts at once
 }
 

@@ -26,6 +26,10 @@ bool Win32InstallerProcess::start(bool elevate) {
   return static_cast<bool>(process_);
 }
 
+bool Win32InstallerProcess::isRunning() {
+  return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+}
+
 std::uint32_t Win32InstallerProcess::waitForExitCode() {
   if (!process_) return static_cast<std::uint32_t>(SetupStatus::UnexpectedError);
   WaitForSingleObject(process_.get(), INFINITE);

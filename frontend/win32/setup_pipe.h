@@ -23,6 +23,7 @@ class Win32SetupPipe : public SetupPipeServer {
 class Win32InstallerProcess : public InstallerProcess {
  public:
   bool start(bool elevate) override;
+  bool isRunning() override;
   std::uint32_t waitForExitCode() override;
   void close() override { process_.reset(nullptr); }
 
