@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# e2e_test.sh DIALOG_DRIVER_EXE ANSWER_BOX_EXE BUILD_INSTALLER PRODUCT_DIR WORK_DIR
+# e2e_test.sh DIALOG_DRIVER_EXE ANSWER_BOX_EXE BUILD_INSTALLER PRODUCT_DIR WORK_DIR [FRONTEND_EXE]
 #
 # End to end under Wine with a virtual display (inside the environment of
 # scripts/wine-env.sh): builds PRODUCT_DIR's installer with BUILD_INSTALLER
@@ -13,6 +13,9 @@
 #   3. a full install, with screenshots of the three pages in WORK_DIR/shots;
 #      then the registered uninstaller (answered Yes) removes it again, so
 #      the prefix is left as it was found.
+# FRONTEND_EXE, when given, replaces the package's frontend.exe, so that the
+# dialog under test is the one this build tree made (the packaging script
+# links from the main win32 tree).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 driver=$1
@@ -20,6 +23,7 @@ answer_box=$2
 build_installer=$3
 product=$4
 work=$5
+frontend_exe=${6:-}
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -34,6 +38,7 @@ package=${ZET_FRONTEND_PACKAGE:-$work/package}
 if [ -z "${ZET_FRONTEND_PACKAGE:-}" ]; then
   ZET_QUIET=1 "$build_installer" "$product" "$package" || { echo "FAIL: building the package"; exit 1; }
 fi
+[ -z "$frontend_exe" ] || cp "$frontend_exe" "$package/frontend.exe"
 display=$(setting productDisplayName)
 main_exe=$(setting mainExe)
 
