@@ -1,3 +1,4 @@
+// Win32 only (processes, named pipes).
 // install_driver.exe: plays the front end's side of the setup pipe for the
 // end-to-end tests. It creates the pipe as its first instance, starts
 // INSTALLER_DIR\installer.exe as its child in INSTALLER_DIR, writes the
@@ -6,8 +7,13 @@
 // installer's exit code.
 //
 //   install_driver.exe INSTALLER_DIR INSTALL_PATH [--bits 32|64]
-//       [--desktop 0|1] [--version N] [--length N] [--via-relay]
+//       [--desktop 0|1] [--version N] [--length N] [--attempts N]
+//       [--via-relay]
 //
+// --attempts sets how often the first field is tried, 20 ms apart (20, as
+// the front end does, by default; a loaded test machine may need more time
+// to start the installer). When no client has connected by then, the pipe is
+// closed, so the installer's first read fails and it exits with 3.
 // --length sends that length field with the path's bytes unchanged;
 // --via-relay has a second copy of the driver start the installer, so the
 // pipe's server is not the installer's parent (it must refuse with 3).
@@ -78,12 +84,12 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"--relay") return relay(argv[2]);
   if (argc < 3) {
     std::fprintf(stderr, "usage: install_driver INSTALLER_DIR INSTALL_PATH [--bits 32|64] [--desktop 0|1] "
-                         "[--version N] [--length N] [--via-relay]\n");
+                         "[--version N] [--length N] [--attempts N] [--via-relay]\n");
     return 2;
   }
   const std::wstring installerDir = argv[1];
   const std::string installPath = utf8(argv[2]);
-  std::uint32_t version = 1, bits = 32, desktop = 0;
+  std::uint32_t version = 1, bits = 32, desktop = 0, attempts = 20;
   std::uint32_t length = static_cast<std::uint32_t>(installPath.size());
   bool viaRelay = false;
   for (int i = 3; i < argc; ++i) {
@@ -98,6 +104,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (option == L"--desktop") desktop = value;
     else if (option == L"--version") version = value;
     else if (option == L"--length") length = value;
+    else if (option == L"--attempts") attempts = value;
     else return 2;
   }
 
@@ -128,7 +135,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!child) return 2;
 
   bool written = false;
-  for (int attempt = 0; pipe && attempt < 20; ++attempt) {
+  for (std::uint32_t attempt = 0; pipe && attempt < attempts; ++attempt) {
     if (writeMessage(pipe.get(), &version, 4)) {
       written = true;
       break;
@@ -150,6 +157,7 @@ int wmain(int argc, wchar_t** argv) {
   } else if (pipe) {
     std::fprintf(stderr, "install_driver: no client connected\n");
   }
+  pipe.reset(nullptr);  // ends the installer's wait if it connects only now
   const DWORD code = waitFor(child.get());
   return static_cast<int>(code);
 }

@@ -184,9 +184,11 @@ class InstallEndToEnd : public ::testing::Test {
 
   void TearDown() override { removeInstalledState(); }
 
+  // The driver waits up to 10 s for the installer to connect: a loaded
+  // machine can take longer to start a process than the front end's 400 ms.
   Outcome drive(const std::string& options) {
     return run(bin_ + "/install_driver.exe",
-               "\"" + backslashes(setup_) + "\" \"" + installPath_ + "\" " + options, setup_,
+               "\"" + backslashes(setup_) + "\" \"" + installPath_ + "\" --attempts 500 " + options, setup_,
                dir_ / "progress.txt");
   }
 

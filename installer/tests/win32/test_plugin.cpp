@@ -1,6 +1,7 @@
-// The end-to-end tests' install-plugin.dll: postInstall leaves the marker
-// file "plugin-called.txt" in the current folder (the installer's folder)
-// holding the number of calls so far.
+// Win32 only (files).
+// The end-to-end tests' install-plugin.dll: each call of postInstall adds
+// the line "called" to the marker file "plugin-called.txt" in the current
+// folder (the installer's folder), so the test sees how often it ran.
 #include "common/platform/win32/windows_api.h"
 
 extern "C" __declspec(dllexport) int postInstall() {
