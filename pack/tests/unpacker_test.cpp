@@ -268,10 +268,6 @@ TEST(Unpacker, RandomlyDamagedPacksNeverEscapeOrCrash) {
   std::mt19937 random(20261220);
   const std::string dest = dir / "out";
   int results[4] = {};
-  // One unpacker for all rounds: its work buffer keeps its largest size, so
-  // damaged sizes do not cost a large allocation each round.
-  Packer packer;
-  packer.setDestination(dest.c_str());
   for (int round = 0; round < 3000; ++round) {
     auto damaged = pack;
     const int changes = 1 + static_cast<int>(random() % 4);
@@ -287,6 +283,9 @@ TEST(Unpacker, RandomlyDamagedPacksNeverEscapeOrCrash) {
     if (random() % 2 == 0) resealDirectory(damaged);
     std::uint32_t size = static_cast<std::uint32_t>(damaged.size());
     if (random() % 16 == 0) size = random() % size;  // a pack cut short
+    // A fresh unpacker per pack, as the installer uses them.
+    Packer packer;
+    packer.setDestination(dest.c_str());
     const int result = packer.unpack(nullptr, size, damaged.data());
     ASSERT_GE(result, 0);
     ASSERT_LE(result, 3);
