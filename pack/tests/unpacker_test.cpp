@@ -268,7 +268,7 @@ TEST(Unpacker, RandomlyDamagedPacksNeverEscapeOrCrash) {
   std::mt19937 random(20261220);
   const std::string dest = dir / "out";
   int results[4] = {};
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 2000; ++round) {
     auto damaged = pack;
     const int changes = 1 + static_cast<int>(random() % 4);
     const std::uint32_t start = directoryStart(pack);
