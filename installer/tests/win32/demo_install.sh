@@ -12,7 +12,8 @@ driver=$1
 build_installer=$2
 product=$3
 root=$(cd "$(dirname "$build_installer")/.." && pwd)
-for need in "$root/build/native/bin/zetpack" "$root/build/win32/zet-exports.cmake" \
+for need in "$root/build/native/bin/zetpack" "$root/build/native/bin/product-check" \
+            "$root/build/win32/zet-exports.cmake" "$root/build/win32/bin/uninstall.exe" \
             "$root/build/win64/bin/64bitrunning.exe" "$product/install.properties"; do
   [ -e "$need" ] || { echo "skipped: $need is not built (scripts/build-all makes it)"; exit 77; }
 done
