@@ -38,7 +38,7 @@ class FakeHost final : public InstallHost {
     return pack.handle ? static_cast<const std::vector<std::uint8_t>*>(pack.handle)->data() : nullptr;
   }
   Utf8Text shellDestination(int folderId, const char* name) override {
-    return shellFolderPath(folderId, name);
+    return noShellFolders ? Utf8Text() : shellFolderPath(folderId, name);
   }
   Utf8Text temporaryDestination(const char* name) override {
     Utf8Text path;
@@ -62,6 +62,7 @@ class FakeHost final : public InstallHost {
     pluginSawItsFile = fileExists((std::string(temporaryFolder) + "/install-plugin.dll").c_str());
   }
 
+  bool noShellFolders = false;  // the folders cannot be formed (too long)
   bool machineWritable = true;
   bool userWritable = true;
   std::vector<RegistryRoot> roots;
@@ -265,6 +266,17 @@ TEST(RunInstall, StopsAtTheFirstFailureAndLeavesTheRest) {
       EXPECT_TRUE(log.contains("Unknown resource type found\n"));
     }
   }
+}
+
+TEST(RunInstall, PackWithoutADestinationIsNotUnpackedIntoTheCurrentFolder) {
+  InstallRun run;
+  run.host.noShellFolders = true;
+  run.host.addPack(4, buildTestPack({{"settings.ini", false, "[a]"}}));
+  CurrentFolder here(run.dir);
+  LogCapture log({"ERR"});
+  EXPECT_EQ(run.go(false), 1);
+  EXPECT_FALSE(fileExists((run.dir / "settings.ini").c_str()));
+  EXPECT_TRUE(log.contains("No destination folder for resource 4\n"));
 }
 
 TEST(RunInstall, EmptyPayloadStillCompletesTheInstall) {
