@@ -1,4 +1,4 @@
-// What the packer needs to know of the machine it runs on.
+// What the packer needs to know of the machine and its files.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +9,8 @@ namespace Machine {
 unsigned processorCount();
 // The physical memory in bytes; 0 when it cannot be learned.
 std::uint64_t physicalMemory();
+// True when both UTF-8 paths name one existing file (however each is
+// written); false when either does not exist.
+bool sameFile(const char* a, const char* b);
 
 }  // namespace Machine

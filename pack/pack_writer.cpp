@@ -426,6 +426,17 @@ int Packer::pack(const char* sourceFolder, const char* packPath, unsigned jobs,
   Common::DirectoryWalker(impl).walk(wideSource.c_str());
   if (impl.failure != kPacked) return impl.failure;
 
+  // A pack written inside the folder it packs, left from an earlier run,
+  // would be truncated while it is read: it is not part of its own content.
+  if (packPath != nullptr && fileExists(packPath)) {
+    impl.entries.erase(std::remove_if(impl.entries.begin(), impl.entries.end(),
+                                      [packPath](const Impl::PackEntry& entry) {
+                                        return !entry.record.folder() &&
+                                               Machine::sameFile(entry.path.c_str(), packPath);
+                                      }),
+                       impl.entries.end());
+  }
+
   // Two paths that strip to the same name would unpack onto each other.
   std::vector<const std::string*> names;
   for (const Impl::PackEntry& entry : impl.entries) names.push_back(&entry.name);

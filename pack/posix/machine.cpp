@@ -1,6 +1,8 @@
-// POSIX only: processor count and physical memory through sysconf.
+// POSIX only: processor count and physical memory through sysconf; file
+// identity through stat.
 #include "pack/machine.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Machine {
@@ -15,6 +17,12 @@ std::uint64_t physicalMemory() {
   const long pageSize = ::sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return 0;
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+bool sameFile(const char* a, const char* b) {
+  struct stat first {}, second {};
+  return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 }  // namespace Machine

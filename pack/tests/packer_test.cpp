@@ -228,6 +228,21 @@ TEST_F(PackerTest, IncompressibleFileIsStoredUncompressed) {
   EXPECT_EQ(std::memcmp(noise.data(), pack.data() + 16, noise.size()), 0);
 }
 
+TEST_F(PackerTest, PackInsideItsOwnSourceIsLeftOut) {
+  TempDir dir;
+  makeFolder(dir / "src");
+  writeFile(dir / "src/a.txt", "content of a\n");
+  Packer packer;
+  ASSERT_EQ(packer.pack((dir / "src").c_str(), (dir / "src/out.pack").c_str(), 1, nullptr),
+            Packer::kPacked);
+  const std::string first = readFile(dir / "src/out.pack");
+  // Again, with the earlier pack now in the tree, named another way.
+  ASSERT_EQ(packer.pack((dir / "src").c_str(), (dir / "src/../src/out.pack").c_str(), 2, nullptr),
+            Packer::kPacked);
+  EXPECT_TRUE(readFile(dir / "src/out.pack") == first);
+  EXPECT_EQ(listPack(toBytes(first)).size(), 2u);
+}
+
 TEST_F(PackerTest, ThreadCountDoesNotChangeThePack) {
   TempDir dir;
   makeFolder(dir / "src");

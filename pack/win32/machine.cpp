@@ -1,7 +1,10 @@
-// Win32 only: processor count and physical memory.
+// Win32 only: processor count, physical memory, and file identity (volume
+// serial number and file index).
 #include "pack/machine.h"
 
+#include "common/platform/win32/scoped_handle.h"
 #include "common/platform/win32/windows_api.h"
+#include "common/text.h"
 
 namespace Machine {
 
@@ -16,6 +19,27 @@ std::uint64_t physicalMemory() {
   status.dwLength = sizeof status;
   if (!GlobalMemoryStatusEx(&status)) return 0;
   return status.ullTotalPhys;
+}
+
+namespace {
+
+bool identify(const char* path, BY_HANDLE_FILE_INFORMATION& info) {
+  const WideText wide = toWide(path);
+  if (wide.empty()) return false;
+  // No access asked for: only the file's attributes are read, and a file
+  // that another program has open for writing can still be identified.
+  ScopedKernelHandle file(CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file && GetFileInformationByHandle(file.get(), &info);
+}
+
+}  // namespace
+
+bool sameFile(const char* a, const char* b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  return identify(a, first) && identify(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
 }  // namespace Machine
