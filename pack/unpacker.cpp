@@ -8,7 +8,9 @@
 #include "pack/lzma_codec.h"
 #include "pack/packer_impl.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <new>
 
 namespace {
@@ -58,12 +60,8 @@ Packer::Packer() : impl_(new Impl) {}
 Packer::~Packer() = default;
 
 void Packer::setDestination(const char* utf8Folder) {
-  impl_->destination.assign(utf8Folder ? utf8Folder : "");
-  // TextCopy has no mutable access; rebuild it with forward slashes.
-  std::string folder(impl_->destination.c_str());
-  for (char& c : folder) {
-    if (c == '\\') c = '/';
-  }
+  std::string folder(utf8Folder ? utf8Folder : "");
+  std::replace(folder.begin(), folder.end(), '\\', '/');
   impl_->destination.assign(folder.c_str());
 }
 
