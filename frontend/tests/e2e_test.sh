@@ -45,14 +45,17 @@ main_exe=$(setting mainExe)
 drive() {  # drive OUTPUT_FILE FRONTEND_DIR OPTIONS...
   local out=$1 dir=$2
   shift 2
-  timeout 180 wine "$driver" "$(winepath -w "$dir" 2>/dev/null | tr -d '\r')" "$@" </dev/null 2>&1 |
-    tr -d '\r' > "$out"
-  local status=${PIPESTATUS[0]}
+  # Into a file, not a pipe: a Wine program started meanwhile (the stand-in
+  # for the running product) can keep a pipe's write end open.
+  timeout 180 wine "$driver" "$(winepath -w "$dir" 2>/dev/null | tr -d '\r')" "$@" </dev/null \
+    >"$out.raw" 2>&1
+  local status=$?
+  tr -d '\r' < "$out.raw" > "$out"
   sed 's/^/    /' "$out"
   return "$status"
 }
 
-echo "== 0. install.properties missing"
+echo "== 0. install.properties missing (at ${SECONDS}s)"
 cp -r "$package" "$work/no-settings"
 rm "$work/no-settings/install.properties"
 drive "$work/settings.log" "$work/no-settings" --expect message --timeout 60 ||
@@ -61,7 +64,7 @@ drive "$work/settings.log" "$work/no-settings" --expect message --timeout 60 ||
   fail "settings failure text: $(line message "$work/settings.log")"
 grep -q '^window' "$work/settings.log" && fail "a dialog was shown without settings"
 
-echo "== 1. installer.exe missing"
+echo "== 1. installer.exe missing (at ${SECONDS}s)"
 cp -r "$package" "$work/no-installer"
 rm "$work/no-installer/installer.exe"
 drive "$work/missing.log" "$work/no-installer" --expect message --timeout 60 ||
@@ -75,7 +78,7 @@ location=$(line location "$work/missing.log")
 install_dir=$(unixpath "$location")
 [ ! -e "$install_dir" ] || fail "something was installed at $location"
 
-echo "== 2. the product is running from the location"
+echo "== 2. the product is running from the location (at ${SECONDS}s)"
 mkdir -p "$install_dir"
 cp "$driver" "$install_dir/$main_exe"
 wine "$location\\$main_exe" --sleep 30 </dev/null >/dev/null 2>&1 &
@@ -91,7 +94,7 @@ kill "$sleeper" 2>/dev/null
 wait "$sleeper" 2>/dev/null
 rm -rf "$install_dir"
 
-echo "== 3. install through the dialog, with screenshots"
+echo "== 3. install through the dialog, with screenshots (at ${SECONDS}s)"
 shots="$work/shots"
 bash "$here/drive_dialog.sh" "$driver" "$package" "$shots" --desktop off --finish close \
   --timeout 120 > "$work/install.log" 2>&1 || fail "the install through the dialog failed"
@@ -102,7 +105,7 @@ for page in choosing installing finished; do
   [ -s "$shots/$page.png" ] || fail "no screenshot of the $page page"
 done
 
-echo "== clean-up: the registered uninstaller"
+echo "== clean-up: the registered uninstaller (at ${SECONDS}s)"
 if [ -f "$install_dir/uninstall.exe" ]; then
   timeout 120 wine "$answer_box" Uninstall yes 60 --run "$location\\uninstall.exe" </dev/null 2>&1 |
     tr -d '\r' | sed 's/^/    asked: /'
