@@ -53,8 +53,9 @@ void runInstallation(InstallJob& job, SetupPipeServer& pipe, InstallerProcess& i
   job.setProgress(0);
   job.setStatus(static_cast<std::int32_t>(SetupStatus::Running));
   if (!created) {
-    // Someone else holds a pipe of this name (or it cannot be made): an
-    // installer started now would read its handshake from that process.
+    // Another process holds a pipe of this name (or none can be made): an
+    // installer started now would connect to that process and take its
+    // handshake from there.
     pipe.close();
     job.setStatus(static_cast<std::int32_t>(SetupStatus::UnexpectedError));
     return;
