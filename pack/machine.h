@@ -12,5 +12,8 @@ std::uint64_t physicalMemory();
 // True when both UTF-8 paths name one existing file (however each is
 // written); false when either does not exist.
 bool sameFile(const char* a, const char* b);
+// True when the UTF-8 path names an existing ordinary file (not a folder
+// or a device).
+bool isRegularFile(const char* path);
 
 }  // namespace Machine

@@ -176,10 +176,11 @@ struct InFlight {
 // impl.failure/failedPath on failure.
 class PackWriter {
  public:
-  PackWriter(Packer::Impl& impl, PackFile& out, Packer::PackListener* listener)
-      : impl_(impl), out_(out), listener_(listener) {}
+  PackWriter(Packer::Impl& impl, PackFile& out, const char* packPath,
+             Packer::PackListener* listener)
+      : impl_(impl), out_(out), packPath_(packPath), listener_(listener) {}
 
-  int run(unsigned jobs, const char* packPath);
+  int run(unsigned jobs);
 
  private:
   int fail(int code, const std::string& path) {
@@ -196,6 +197,7 @@ class PackWriter {
 
   Packer::Impl& impl_;
   PackFile& out_;
+  const char* packPath_;
   Packer::PackListener* listener_;
   std::uint64_t position_ = PackFormat::kHeaderSize;
 };
@@ -237,7 +239,7 @@ int PackWriter::append(std::size_t index, const Compression& job) {
   if (written != count) {
     Log::write("LOG", "%s had a problem. %d bytes, but %d written\n", entry.path.c_str(),
                static_cast<int>(job.size), static_cast<int>(written));
-    return fail(Packer::kOutputFailed, entry.path);
+    return fail(Packer::kOutputFailed, packPath_);
   }
   Entry& record = entry.record;
   record.flags = compressed ? PackFormat::kFlagCompressed : 0;
@@ -252,7 +254,8 @@ int PackWriter::append(std::size_t index, const Compression& job) {
   return Packer::kPacked;
 }
 
-int PackWriter::run(unsigned jobs, const char* packPath) {
+int PackWriter::run(unsigned jobs) {
+  const char* packPath = packPath_;
   const std::uint8_t placeholder[PackFormat::kHeaderSize] = {};
   if (out_.write(placeholder, sizeof placeholder) != sizeof placeholder) {
     return fail(Packer::kOutputFailed, packPath);
@@ -462,6 +465,9 @@ int Packer::pack(const char* sourceFolder, const char* packPath, unsigned jobs,
   if (listener != nullptr) listener->onPackStart(files, bytes);
 
   jobs = std::min(std::min(jobs, kMaxJobs), std::max(files, 1u));
+  // Only an ordinary file of ours is removed after a failure, never a
+  // device or whatever else the output path named before.
+  const bool removable = packPath != nullptr && (!fileExists(packPath) || Machine::isRegularFile(packPath));
   int result;
   {
     PackFile out(packPath);
@@ -470,10 +476,10 @@ int Packer::pack(const char* sourceFolder, const char* packPath, unsigned jobs,
       impl.failedPath = packPath ? packPath : "";
       return impl.failure;
     }
-    result = PackWriter(impl, out, listener).run(jobs, packPath);
+    result = PackWriter(impl, out, packPath, listener).run(jobs);
   }
   // A pack that failed half way is not left for anyone to mistake as whole.
-  if (result != kPacked) deleteFileUtf8(packPath);
+  if (result != kPacked && removable) deleteFileUtf8(packPath);
   return result;
 }
 

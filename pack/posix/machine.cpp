@@ -25,4 +25,9 @@ bool sameFile(const char* a, const char* b) {
          first.st_ino == second.st_ino;
 }
 
+bool isRegularFile(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace Machine

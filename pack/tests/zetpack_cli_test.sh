@@ -69,6 +69,14 @@ zp pack "$(p "$src")" "$(p "$work/missing/out.pack")" 2> "$work/err"
 check "unwritable output exit" 73 $?
 contains "unwritable output named" "$work/err" "cannot write the pack"
 
+if [ "$mode" = native ] && [ -c /dev/full ]; then
+  # Writes that fail half way: the device is not removed afterwards.
+  zp pack "$(p "$src")" /dev/full 2> "$work/err"
+  check "full output exit" 73 $?
+  contains "full output named" "$work/err" "cannot write the pack /dev/full"
+  check "a device output is left alone" yes "$([ -c /dev/full ] && echo yes || echo no)"
+fi
+
 zp pack "$(p "$work/nothing")" "$(p "$work/x.pack")" 2> "$work/err"
 check "missing source exit" 66 $?
 
