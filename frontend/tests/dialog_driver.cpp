@@ -5,6 +5,9 @@
 //   dialog_driver.exe FRONTEND_DIR [--desktop on|off] [--finish close|launch]
 //                     [--expect finished|message] [--shots DIR] [--timeout SECONDS]
 //   dialog_driver.exe --sleep SECONDS   (stands in for a running product)
+//   dialog_driver.exe --ask-helper HELPER_EXE EXPECTED_PATH
+//     starts the 64-bit check program as frontend.exe does (same command
+//     line) and prints "helper <exit code>"
 //
 // Starts FRONTEND_DIR\frontend.exe with FRONTEND_DIR as its working folder,
 // finds the window "<productDisplayName> - Install" (the name is read from
@@ -26,6 +29,7 @@
 #include "common/platform/win32/scoped_handle.h"
 #include "common/platform/win32/windows_api.h"
 #include "frontend/resource_ids.h"
+#include "frontend/win32/process_search.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +192,24 @@ int wmain(int argc, wchar_t** argv) {
   // A stand-in for a product's main program that keeps running for a while.
   if (argc == 3 && std::wstring(argv[1]) == L"--sleep") {
     Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) * 1000);
+    return 0;
+  }
+  if (argc == 4 && std::wstring(argv[1]) == L"--ask-helper") {
+    auto commandLine = helperCommandLine(argv[2], argv[3]);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(argv[2], commandLine.data(), nullptr, nullptr, FALSE,
+                        NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &started)) {
+      say("helper not started");
+      return 1;
+    }
+    ScopedKernelHandle process(started.hProcess);
+    ScopedKernelHandle thread(started.hThread);
+    WaitForSingleObject(process.get(), INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    say("helper", std::to_wstring(code));
     return 0;
   }
   Options options;

@@ -88,6 +88,15 @@ drive "$work/running.log" "$package" --expect message --timeout 60 || fail "the 
 expected="Already Running: $display is currently running.\\n\\nPlease exit the application and then run the installer again."
 [ "$(line message "$work/running.log")" = "$expected" ] || fail "running text: $(line message "$work/running.log")"
 grep -q '^page installing' "$work/running.log" && fail "the Installing page was shown"
+# The 64-bit check program, called as frontend.exe calls it: the exact
+# path runs, the same path in other letter case does not.
+helper_win=$(winepath -w "$package/64bitrunning.exe" 2>/dev/null | tr -d '\r')
+ask_helper() {
+  timeout 60 wine "$driver" --ask-helper "$helper_win" "$1" </dev/null >"$work/helper.out" 2>/dev/null
+  tr -d '\r' < "$work/helper.out"
+}
+[ "$(ask_helper "$location\\$main_exe")" = "helper 1" ] || fail "64bitrunning.exe did not find $location\\$main_exe"
+[ "$(ask_helper "${location^^}\\$main_exe")" = "helper 0" ] || fail "64bitrunning.exe ignored letter case"
 left=$(cd "$install_dir" && ls -A)
 [ "$left" = "$main_exe" ] || fail "the location holds more than the running program: $left"
 kill "$sleeper" 2>/dev/null
