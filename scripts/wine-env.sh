@@ -20,12 +20,13 @@ wine_env_start() {
   ZET_XVFB_PID=$!
   export DISPLAY=":$display_number"
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display_number" ] && break; sleep 0.1; done
+  # The first Wine process creates the prefix and starts Wine's services;
+  # they inherit nothing of ours this way. Both waits are bounded: a prefix
+  # tool that lingers must not hold the whole run.
   wineserver -p >/dev/null 2>&1 || true
-  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
-  wineserver -w || true
-  wineserver -p >/dev/null 2>&1 || true
-  # The first window starts explorer.exe; let it inherit nothing of ours.
-  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  timeout 180 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  timeout 60 wineserver -w >/dev/null 2>&1 || true
+  timeout 60 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 wine_env_stop() {
