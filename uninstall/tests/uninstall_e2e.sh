@@ -129,7 +129,7 @@ real_install() {
     fail "build-installer failed"
     return 1
   fi
-  if ! timeout 300 wine "$install_driver" "$(winepath -w "$work/out" 2>/dev/null | tr -d '\r')" \
+  if ! timeout 90 wine "$install_driver" "$(winepath -w "$work/out" 2>/dev/null | tr -d '\r')" \
       "$real_win" --desktop 1 </dev/null >"$work/install.log" 2>&1; then
     cat "$work/install.log"
     fail "install_driver failed"
@@ -137,7 +137,21 @@ real_install() {
   fi
 }
 
+# build-installer links with the preset trees that scripts/build-all makes
+# (scripts/test has them); without them the real install is skipped rather
+# than a full build started from inside a test.
+skipped=
 if [ -n "$install_driver" ]; then
+  root=$(cd "$(dirname "$build_installer")/.." && pwd)
+  for need in "$root/build/native/bin/zetpack" "$root/build/win32/zet-exports.cmake" \
+              "$root/build/win64/bin/64bitrunning.exe" "$product_dir/install.properties"; do
+    [ -e "$need" ] || skipped="$need is not built (scripts/build-all makes it)"
+  done
+fi
+
+if [ -n "$install_driver" ] && [ -n "$skipped" ]; then
+  echo "== After a real install: skipped: $skipped"
+elif [ -n "$install_driver" ]; then
   echo "== After a real install of $product_dir"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
@@ -187,5 +201,9 @@ wine reg delete "$reg_key" /f >/dev/null 2>&1
 if [ $failures -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1
+fi
+if [ -n "$skipped" ]; then
+  echo "passed, but the real install was skipped"
+  exit 77
 fi
 echo "all passed"
