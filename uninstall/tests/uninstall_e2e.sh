@@ -130,7 +130,7 @@ real_install() {
     return 1
   fi
   if ! timeout 90 wine "$install_driver" "$(winepath -w "$work/out" 2>/dev/null | tr -d '\r')" \
-      "$real_win" --desktop 1 </dev/null >"$work/install.log" 2>&1; then
+      "$real_win" --desktop 1 --attempts 1500 </dev/null >"$work/install.log" 2>&1; then
     cat "$work/install.log"
     fail "install_driver failed"
     return 1

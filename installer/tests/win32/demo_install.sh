@@ -58,7 +58,7 @@ out_win=$(winepath -w "$work/out" 2>/dev/null | tr -d '\r')
 for bits in 32 64; do
   echo "== $bits-bit build"
   clean_machine
-  wine "$driver" "$out_win" "$install_win" --bits "$bits" --desktop 1 --attempts 500 </dev/null >"$work/progress.txt" 2>"$work/driver.log"
+  wine "$driver" "$out_win" "$install_win" --bits "$bits" --desktop 1 --attempts 1500 </dev/null >"$work/progress.txt" 2>"$work/driver.log"
   rc=$?
   [ "$rc" -eq 0 ] || { cat "$work/driver.log"; fail "install exited $rc"; continue; }
   progress=$(tr -d '\r' <"$work/progress.txt")
