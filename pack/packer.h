@@ -77,9 +77,11 @@ class Packer {
   // names are relative to sourceFolder and the root is the empty name, as if
   // the tree were walked as "." from inside it. Files are compressed on
   // `jobs` threads (0 or 1: on the calling thread); the pack is the same
-  // byte for byte whatever the count. Returns a PackResult; on failure no
-  // pack file is left behind and failedPath() names what failed. The
-  // listener may be null. Progress notes go to "LOG".
+  // byte for byte whatever the count. A pack file found inside the tree
+  // (left by an earlier run into the same path) is not packed. Returns a
+  // PackResult; on failure no pack file is left behind (unless the path
+  // names a device, which is only written to) and failedPath() names what
+  // failed. The listener may be null. Progress notes go to "LOG".
   int pack(const char* sourceFolder, const char* packPath, unsigned jobs,
            PackListener* listener);
 
