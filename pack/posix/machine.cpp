@@ -1,5 +1,4 @@
-// POSIX only: processor count and physical memory through sysconf; file
-// identity through stat.
+// POSIX only: processor count, memory and file identity (sysconf, stat).
 #include "pack/machine.h"
 
 #include <sys/stat.h>

@@ -1,5 +1,4 @@
-// Win32 only: processor count, physical memory, and file identity (volume
-// serial number and file index).
+// Win32 only: processor count, memory and file identity (volume, file index).
 #include "pack/machine.h"
 
 #include "common/platform/win32/scoped_handle.h"

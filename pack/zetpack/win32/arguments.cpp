@@ -1,11 +1,12 @@
-// Win32 only: the wide command line, split by the shell's rules, in UTF-8
-// (argv holds the ANSI code page's version, which loses other letters).
+// Win32 only: the wide command line, split by the shell's rules, as UTF-8.
 #include "pack/zetpack/arguments.h"
 
 #include "common/platform/win32/windows_api.h"
 
 #include <shellapi.h>
 
+// argv holds the ANSI code page's version of the arguments, which loses
+// letters outside it; the wide command line has them all.
 Utf8Arguments::Utf8Arguments(int argc, char** argv) {
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
