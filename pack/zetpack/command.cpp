@@ -51,11 +51,15 @@ struct LogLines {
   bool verbose = false;
   ProgressBar* bar = nullptr;
   std::string last;
+  unsigned outOfMemory = 0;  // files stored uncompressed for want of memory
 };
 LogLines logLines;
 
 void logSink(const char* text) {
   logLines.last = text;
+  if (std::strncmp(text, "Unable to compress ", 19) == 0 && std::strstr(text, " - 2. ") != nullptr) {
+    ++logLines.outOfMemory;
+  }
   while (!logLines.last.empty() && logLines.last.back() == '\n') logLines.last.pop_back();
   if (!logLines.verbose) return;
   if (logLines.bar != nullptr) logLines.bar->clear();
@@ -173,6 +177,12 @@ int runPack(const Options& options, bool showBar) {
   const int result = packer.pack(source, output, jobs, &progress);
   if (result == Packer::kPacked) {
     bar.finish();
+    if (logLines.outOfMemory != 0) {
+      std::fprintf(stderr,
+                   "zetpack: warning: %u file(s) stored uncompressed because the encoder ran out "
+                   "of memory; try fewer --jobs\n",
+                   logLines.outOfMemory);
+    }
     return kExitOk;
   }
   bar.clear();
