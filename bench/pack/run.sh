@@ -29,8 +29,10 @@ cores=$(nproc)
 
 # Regular, non-empty files, sorted, each at most max_each bytes, until count
 # files or max_total bytes.
+# dpkg's own documents are left out: their folder names read like ours.
 choose() {  # choose DIR PATTERN COUNT MAX_EACH MAX_TOTAL
-  find "$1" -type f -name "$2" -size +0 -size -"$4"c -printf '%p\t%s\n' 2>/dev/null |
+  find "$1" -type f -name "$2" -size +0 -size -"$4"c -not -path '/usr/share/doc/dpkg/*' \
+    -printf '%p\t%s\n' 2>/dev/null |
     LC_ALL=C sort | awk -F'\t' -v n="$3" -v max="$5" \
       'count < n && total + $2 <= max { print $1; count++; total += $2 }'
 }
