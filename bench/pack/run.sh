@@ -29,7 +29,7 @@ cores=$(nproc)
 
 # Regular, non-empty files, sorted, each at most max_each bytes, until count
 # files or max_total bytes.
-# dpkg's own documents are left out: their folder names read like ours.
+# dpkg's own documents are left out of the corpus.
 choose() {  # choose DIR PATTERN COUNT MAX_EACH MAX_TOTAL
   find "$1" -type f -name "$2" -size +0 -size -"$4"c -not -path '/usr/share/doc/dpkg/*' \
     -printf '%p\t%s\n' 2>/dev/null |
