@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 // Length of a terminated text of any code unit type.
@@ -163,23 +164,34 @@ FixedText<WideChar, N> formatWide(const char* format, ...) {
 // A narrow format into a ShortText, cut to 260 bytes.
 ShortText formatShort(const char* format, ...) ZET_PRINTF(1, 2);
 
-// The three ways of joining a folder and a name. The first two give false
-// and an empty result when the joined text does not fit; nothing is cut.
+// A setting's absent text (null) as the empty text.
+inline const char* orEmpty(const char* text) { return text ? text : ""; }
+
+// out = the parts one after the other; false, and an empty result, when
+// they do not fit: nothing is cut.
+template <std::size_t N>
+bool concatenate(FixedText<char, N>& out, std::initializer_list<const char*> parts) {
+  out.clear();
+  for (const char* part : parts) {
+    if (!out.append(orEmpty(part))) {
+      out.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+// The three ways of joining a folder and a name. The first two refuse, as
+// concatenate does, rather than cut.
 // "%s/%s": everything in uninstall.info, the unpacker's and walker's paths.
 template <std::size_t N>
 bool joinSlash(FixedText<char, N>& out, const char* folder, const char* name) {
-  out.clear();
-  if (out.append(folder) && out.append('/') && out.append(name)) return true;
-  out.clear();
-  return false;
+  return concatenate(out, {folder, "/", name});
 }
 // "%s\\%s": registry texts, shortcut target, the running check, the launch.
 template <std::size_t N>
 bool joinBackslash(FixedText<char, N>& out, const char* folder, const char* name) {
-  out.clear();
-  if (out.append(folder) && out.append('\\') && out.append(name)) return true;
-  out.clear();
-  return false;
+  return concatenate(out, {folder, "\\", name});
 }
 // The platform's path combining (backslash, "." and ".." resolved, fails
 // past 259 units) is Win32's: common/platform/win32/combine_path.h.

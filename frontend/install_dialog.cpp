@@ -9,8 +9,6 @@
 
 namespace {
 
-const char* orEmpty(const char* text) { return text ? text : ""; }
-
 // Which controls each page shows; every control not listed for the page is
 // hidden. The 32-bit box is shown only by the left-Ctrl reveal.
 struct PageControl {

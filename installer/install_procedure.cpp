@@ -7,8 +7,6 @@
 
 namespace {
 
-const char* orEmpty(const char* text) { return text ? text : ""; }
-
 // Whether a pack of this id is unpacked for the chosen bitness.
 bool wanted(int id, bool is64) {
   if (id == kPackProgram32) return !is64;

@@ -11,8 +11,6 @@ namespace {
 constexpr char kHeader[] = "VERSION-1\n";
 constexpr char kManifestName[] = "uninstall.info";
 
-const char* orEmpty(const char* text) { return text ? text : ""; }
-
 Utf8Text withSlashes(const char* path) {
   Utf8Text copy;
   copy.assign(path);

@@ -8,16 +8,6 @@ namespace {
 
 using ValueText = FixedText<char, 260>;  // 259 bytes and a terminator
 
-const char* orEmpty(const char* text) { return text ? text : ""; }
-
-bool appendAll(ValueText& out, std::initializer_list<const char*> parts) {
-  out.clear();
-  for (const char* part : parts) {
-    if (!out.append(part)) return false;
-  }
-  return true;
-}
-
 // A plain text: formed into 259 bytes as any registry text (cut when longer).
 void addText(std::vector<RegistryValue>& values, const char* name, const char* text) {
   values.push_back({name, RegistryValue::kText, formatWide<WideText::kCapacity>("%s", orEmpty(text)), 0});
@@ -27,7 +17,7 @@ void addText(std::vector<RegistryValue>& values, const char* name, const char* t
 bool addPath(std::vector<RegistryValue>& values, const char* name,
              std::initializer_list<const char*> parts) {
   ValueText text;
-  if (!appendAll(text, parts)) {
+  if (!concatenate(text, parts)) {
     Log::write("ERR", "Uninstall registration value too long: %s\n", name);
     return false;
   }

@@ -12,16 +12,6 @@ namespace {
 
 using LinkText = FixedText<char, WideText::kCapacity>;  // 259 bytes
 
-const char* orEmpty(const char* text) { return text ? text : ""; }
-
-bool joinAll(LinkText& out, std::initializer_list<const char*> parts) {
-  out.clear();
-  for (const char* part : parts) {
-    if (!out.append(part)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void createShortcut(InstallContext& context, UninstallManifest& manifest) {
@@ -32,8 +22,8 @@ void createShortcut(InstallContext& context, UninstallManifest& manifest) {
 
   LinkText target;
   LinkText fileName;
-  if (!joinAll(target, {context.installPath(), "\\", orEmpty(settings.mainExe)}) ||
-      !joinAll(fileName, {orEmpty(settings.productDisplayName), ".lnk"})) {
+  if (!concatenate(target, {context.installPath(), "\\", orEmpty(settings.mainExe)}) ||
+      !concatenate(fileName, {orEmpty(settings.productDisplayName), ".lnk"})) {
     return;
   }
   const WideText description = formatWide<WideText::kCapacity>("%s", orEmpty(settings.productDisplayName));
