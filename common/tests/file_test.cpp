@@ -75,17 +75,30 @@ TEST(File, ReadsLinesInTextModeAndInPieces) {
   writeFile(dir / "lines.txt", "VERSION-1\r\n" + std::string(1500, 'x') + "\nend");
   File file((dir / "lines.txt").c_str());
   char line[File::kLineCapacity];
-  ASSERT_TRUE(file.readLine(line));
+  ASSERT_EQ(file.readLine(line), 10u);
   EXPECT_STREQ(line, "VERSION-1\n");
-  ASSERT_TRUE(file.readLine(line));
+  ASSERT_EQ(file.readLine(line), 1023u);
   EXPECT_EQ(std::strlen(line), 1023u);
-  ASSERT_TRUE(file.readLine(line));
+  ASSERT_EQ(file.readLine(line), 1500u - 1023u + 1u);
   EXPECT_EQ(std::strlen(line), 1500u - 1023u + 1u);
-  ASSERT_TRUE(file.readLine(line));
+  ASSERT_EQ(file.readLine(line), 3u);
   EXPECT_STREQ(line, "end");
-  EXPECT_FALSE(file.readLine(line));
+  EXPECT_EQ(file.readLine(line), 0u);
   EXPECT_TRUE(file.atEnd());
   EXPECT_THROW(File((dir / "missing").c_str()), File::open_error);
+}
+
+TEST(File, CountsTheZeroBytesOfALine) {
+  TempDir dir;
+  writeFile(dir / "zero.txt", std::string("a\0b\n\0\nc", 7));
+  File file((dir / "zero.txt").c_str());
+  char line[File::kLineCapacity];
+  ASSERT_EQ(file.readLine(line), 4u);
+  EXPECT_EQ(std::string(line, 4), std::string("a\0b\n", 4));
+  ASSERT_EQ(file.readLine(line), 2u);
+  EXPECT_EQ(std::string(line, 2), std::string("\0\n", 2));
+  ASSERT_EQ(file.readLine(line), 1u);
+  EXPECT_STREQ(line, "c");
 }
 
 }  // namespace
