@@ -2,6 +2,7 @@
 
 #include "common/file.h"
 #include "common/log.h"
+#include "common/manifest_format.h"
 #include "common/platform/paths.h"
 #include "uninstall/directory_list.h"
 
@@ -9,9 +10,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr char kVersionLine[] = "VERSION-1\n";
-constexpr char kManifestName[] = "uninstall.info";
 
 // Longest first; texts of equal length keep their order.
 void sortLongestFirst(std::vector<TextCopy>& texts) {
@@ -34,7 +32,7 @@ Uninstaller::Uninstaller(const char* installFolder, RegistryKeyDeleter& registry
 
 Uninstaller::Path Uninstaller::manifestPath() const {
   Path path;
-  if (!installFolder_.empty()) joinSlash(path, installFolder_.c_str(), kManifestName);
+  if (!installFolder_.empty()) joinSlash(path, installFolder_.c_str(), kManifestFileName);
   return path;
 }
 
@@ -45,7 +43,7 @@ void Uninstaller::readManifest() {
   char line[File::kLineCapacity];
   std::size_t n = file.readLine(line);
   if (n == 0) return;  // an empty manifest lists nothing
-  if (n != sizeof kVersionLine - 1 || std::memcmp(line, kVersionLine, n) != 0)
+  if (n != kManifestHeaderLength || std::memcmp(line, kManifestHeader, n) != 0)
     ZET_RAISE(Uninstaller::version_error, "Uninstaller::readManifest", "uninstall/uninstaller");
 
   bool skipping = false;  // inside the remaining pieces of an over-long line

@@ -1,4 +1,5 @@
 #include "common/platform/filewriter.h"
+#include "common/setup_pipe.h"
 #include "common/setup_status.h"
 #include "installer/installer_entry.h"
 #include "installer/tests/memory_channel.h"

@@ -1,12 +1,14 @@
 #include "installer/tests/memory_channel.h"
 
+#include "common/setup_pipe.h"
+
 #include <algorithm>
 
 void MemoryChannel::push(const std::vector<std::uint8_t>& message) { incoming_.push_back(message); }
 
 void MemoryChannel::pushValue(std::uint32_t value) {
-  push({static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-        static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)});
+  const SetupValueBytes bytes = encodeSetupValue(value);
+  push({bytes.begin(), bytes.end()});
 }
 
 std::uint32_t MemoryChannel::read(void* buffer, std::uint32_t n) {
