@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -56,6 +58,35 @@ TEST(CoreMappedFile, MapsTheWholeFileAndRejectsEmptyOnes) {
   writeFile(dir / "empty", "");
   EXPECT_THROW(CoreMappedFile((dir / "empty").c_str()), FileMapping::zero_sized_file_error);
   EXPECT_THROW(CoreMappedFile((dir / "missing").c_str()), FileHandle::open_error);
+}
+
+// Sparse files, so nothing near 4 GiB is written. The size must never be
+// cut to its low 32 bits: 4 GiB would read as an empty file, 4 GiB + 5 as a
+// file of 5 bytes.
+TEST(FileMapping, FilesOf4GiBAndMoreAreRefusedNotCut) {
+  constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
+  const struct {
+    std::uint64_t size;
+    bool refused;
+  } cases[] = {{k4GiB - 1, false}, {k4GiB, true}, {k4GiB + 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    TempDir dir;
+    const std::string path = dir / "big.bin";
+    writeFile(path, "");
+    std::filesystem::resize_file(std::filesystem::u8path(path), c.size);
+    {
+      FileHandle handle(path.c_str());
+      if (c.refused) {
+        EXPECT_THROW(FileMapping::createFromHandle(handle), FileMapping::mapping_error);
+      } else {
+        EXPECT_EQ(FileMapping::createFromHandle(handle).size(), 0xFFFFFFFFu);
+      }
+    }
+    if (c.refused) {
+      EXPECT_THROW(CoreMappedFile(path.c_str()), FileMapping::mapping_error);
+    }
+  }
 }
 
 TEST(CoreMappedFile, ErrorsCarryTheirOrigin) {
