@@ -10,6 +10,7 @@
 #include "frontend/win32/install_thread.h"
 #include "frontend/win32/process_search.h"
 #include "frontend/win32/win32_dialog_window.h"
+#include "frontend/win32/wow64.h"
 
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -17,15 +18,6 @@
 namespace {
 
 constexpr wchar_t kCurrentVersionKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-
-using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
-
-IsWow64ProcessFunction isWow64ProcessFunction() {
-  // Looked up once; kernel32 stays loaded for the life of the process.
-  static const IsWow64ProcessFunction function = reinterpret_cast<IsWow64ProcessFunction>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
-  return function;
-}
 
 bool pickWithFileDialog(HWND owner, WideText& folder, bool& created) {
   ComPtr<IFileOpenDialog> dialog;
@@ -63,12 +55,6 @@ bool pickWithFolderBrowser(HWND owner, WideText& folder) {
 }
 
 }  // namespace
-
-bool isWow64() {
-  const IsWow64ProcessFunction function = isWow64ProcessFunction();
-  BOOL wow64 = FALSE;
-  return function != nullptr && function(GetCurrentProcess(), &wow64) && wow64;
-}
 
 WideText defaultInstallBase() {
   const REGSAM access = isWow64() ? (KEY_READ | KEY_WOW64_64KEY) : KEY_READ;

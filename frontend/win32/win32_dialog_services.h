@@ -5,10 +5,6 @@
 #include "common/platform/win32/windows_api.h"
 #include "frontend/dialog_services.h"
 
-// True when this 32-bit process runs on 64-bit Windows. IsWow64Process is
-// looked up in kernel32.dll once, on first use; without it the answer is false.
-bool isWow64();
-
 // "ProgramFilesDir" of the machine's CurrentVersion key (the 64-bit view
 // when isWow64), else the shell's program-files folder.
 WideText defaultInstallBase();
