@@ -1,5 +1,5 @@
 // Win32 only: the dialog's system services (kernel32, advapi32 registry,
-// shell32 folders and pickers, COM).
+// shell32 folders).
 #pragma once
 
 #include "common/platform/win32/windows_api.h"
@@ -9,9 +9,6 @@
 // when isWow64), else the shell's program-files folder.
 WideText defaultInstallBase();
 
-// The modern folder picker, or the legacy one when it cannot be created.
-bool browseForFolder(HWND owner, WideText& folder);
-
 class Win32DialogServices : public DialogServices {
  public:
   bool isWow64() override;
@@ -19,7 +16,6 @@ class Win32DialogServices : public DialogServices {
   bool hasReadWriteAccess(const WideChar* path) override;
   bool pathExists(const WideChar* path) override;
   bool combinePath(WideText& out, const WideChar* folder, const WideChar* name) override;
-  bool browseForFolder(DialogWindow& owner, WideText& folder) override;
   bool isProgramRunning(const char* expectedPath) override;
   void startInstallThread(const std::shared_ptr<InstallJob>& job) override;
 };
