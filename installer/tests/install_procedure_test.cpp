@@ -1,6 +1,6 @@
 #include "common/platform/paths.h"
 #include "installer/install_procedure.h"
-#include "installer/memory_channel.h"
+#include "installer/tests/memory_channel.h"
 #include "installer/progress_monitor.h"
 #include "installer/tests/shell_root.h"
 #include "installer/tests/test_pack.h"
