@@ -5,7 +5,7 @@
 #include "common/platform/filewriter.h"
 #include "common/platform/paths.h"
 #include "pack/checksum.h"
-#include "pack/lzma_codec.h"
+#include "pack/lzma_decoder.h"
 #include "pack/pack_format.h"
 #include "pack/packer_impl.h"
 
