@@ -45,7 +45,7 @@ void createFolders(Packer::Listener* listener, const char* destination, const Ta
 // Decodes or takes the entry's bytes, writes them to the target and verifies
 // the written file. Returns a Result; every failure is logged here.
 int unpackFile(Packer::Impl& impl, Packer::Listener* listener, const std::uint8_t* pack,
-              const Entry& entry, const TargetPath& target) {
+               const Entry& entry, const TargetPath& target) {
   // A size the stored bytes cannot hold is refused before any buffer is
   // reserved for it: a damaged record claiming 4 GiB costs nothing.
   if (!PackFormat::sizeFitsStoredBytes(entry)) {

@@ -237,7 +237,8 @@ TEST(PackFormat, SizesTheStoredBytesCanHold) {
       {"compressed, 36-byte stream claims 4 GiB", kFlagCompressed, 0xFFFFFFFFu, 41, false},
       {"compressed, at the bound", kFlagCompressed, 36u * 16384, 41, true},
       {"compressed, past the bound", kFlagCompressed, 36u * 16384 + 1, 41, false},
-      {"compressed, 4 GiB from a stream long enough", kFlagCompressed, 0xFFFFFFFFu, 5 + 262144, true},
+      {"compressed, 4 GiB from a long enough stream", kFlagCompressed, 0xFFFFFFFFu, 5 + 262144,
+       true},
       {"compressed flag with no stream: taken as stored", kFlagCompressed, 5, 5, true},
       {"compressed flag with no stream, claims more", kFlagCompressed, 6, 5, false},
   };

@@ -230,14 +230,15 @@ TEST(Unpacker, FoldersCountZeroWhateverTheirRecordSays) {
   TempDir dir;
   // A damaged folder record that claims stored bytes: progress must not
   // jump ahead (or, past 4 GiB, wrap and run backwards).
-  const auto pack = buildTestPack({folderEntry(""),
-                                   with(folderEntry("d"), [](TestPackEntry& e) { e.storedSize = 0xFFFFFFF0u; }),
-                                   storedEntry("d/x", "abc")});
+  const auto damaged = [](TestPackEntry& e) { e.storedSize = 0xFFFFFFF0u; };
+  const auto pack = buildTestPack(
+      {folderEntry(""), with(folderEntry("d"), damaged), storedEntry("d/x", "abc")});
   const std::string dest = dir / "out";
   RecordingListener listener;
   ASSERT_EQ(unpackInto(dest, pack, &listener), Packer::kUnpacked);
-  EXPECT_EQ(listener.calls, (std::vector<std::string>{"D " + dest + "|", p(0, pack), "D " + dest + "|d",
-                                                      p(0, pack), "F " + dest + "|d/x", p(3, pack)}));
+  EXPECT_EQ(listener.calls,
+            (std::vector<std::string>{"D " + dest + "|", p(0, pack), "D " + dest + "|d", p(0, pack),
+                                      "F " + dest + "|d/x", p(3, pack)}));
 }
 
 TEST(Unpacker, ABufferThatCannotBeHadFailsCleanly) {
@@ -249,10 +250,11 @@ TEST(Unpacker, ABufferThatCannotBeHadFailsCleanly) {
   std::mt19937 random(7);
   std::string noise(300 * 1024, '\0');
   for (char& c : noise) c = static_cast<char>(random());
-  const auto pack = buildTestPack({folderEntry(""), with(storedEntry("x", noise), [](TestPackEntry& e) {
-                                     e.flags = PackFormat::kFlagCompressed;
-                                     e.size = 0xFFFFFFF0u;
-                                   })});
+  const auto claim = [](TestPackEntry& e) {
+    e.flags = PackFormat::kFlagCompressed;
+    e.size = 0xFFFFFFF0u;
+  };
+  const auto pack = buildTestPack({folderEntry(""), with(storedEntry("x", noise), claim)});
   LogCapture log({"LOG"});
   Packer packer;
   packer.setDestination((dir / "out").c_str());

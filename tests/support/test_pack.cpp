@@ -71,7 +71,8 @@ std::vector<std::uint8_t> buildTestPack(const std::vector<TestPackEntry>& entrie
     if (!e.folder) {
       const auto* data = reinterpret_cast<const std::uint8_t*>(e.content.data());
       const std::vector<std::uint8_t> stored =
-          e.compress ? compressed(e.content) : std::vector<std::uint8_t>(data, data + e.content.size());
+          e.compress ? compressed(e.content)
+                     : std::vector<std::uint8_t>(data, data + e.content.size());
       flags = e.compress ? 2 : 0;
       checksum = packChecksum(data, e.content.size());
       offset = static_cast<std::uint32_t>(pack.size());
@@ -80,7 +81,8 @@ std::vector<std::uint8_t> buildTestPack(const std::vector<TestPackEntry>& entrie
       pack.insert(pack.end(), stored.begin(), stored.end());
     }
     const std::size_t length = e.name.size();
-    const std::size_t zeros = padding == NamePadding::kFormat ? 4 - (length + 1) % 4 : 3 - length % 4;
+    const std::size_t zeros =
+        padding == NamePadding::kFormat ? 4 - (length + 1) % 4 : 3 - length % 4;
     const std::size_t nameField = length + 1 + zeros;
     putU16(directory, static_cast<std::uint32_t>(20 + nameField));
     putU16(directory, e.flags.value_or(flags));
