@@ -87,7 +87,8 @@ class Packer {
   // the tree were walked as "." from inside it. Files are compressed on
   // `jobs` threads (0 or 1: on the calling thread); the pack is the same
   // byte for byte whatever the count. A pack file found inside the tree
-  // (left by an earlier run into the same path) is not packed. The pack is
+  // (left by an earlier run into the same path), or its temporary file, is
+  // not packed. The pack is
   // written beside packPath under a temporary name and replaces what
   // packPath held only once it is complete (a path that names a device is
   // written directly). Returns a PackResult; on failure packPath holds what

@@ -279,7 +279,8 @@ int runUnpack(const Options& options, bool showBar) {
   const char* where = packer.failedPath();
   if (*where == 0) {
     std::fprintf(stderr, "zetpack: unpacking %s stopped with result %d: %s\n",
-                 options.operands[0], result, "its header or directory is damaged");
+                 options.operands[0], result,
+                 "its header or directory is damaged, or the destination cannot be used");
   } else {
     std::fprintf(stderr, "zetpack: unpacking %s stopped at %s with result %d: %s\n",
                  options.operands[0], where, result, unpackFailure(result));
