@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# package_test.sh VERSION_READER_EXE BUILD_INSTALLER PRODUCT_DIR WORK_DIR
+#
+# What build-installer ships, checked from the outside (inside the Wine
+# environment of scripts/wine-env.sh; no display needed):
+#   1. the same product built twice, in folders of different names, a
+#      second apart, once on a terminal and once not: every output file is
+#      byte for byte the same, and none holds a path of the build machine;
+#      progress lines only on the terminal;
+#   2. every program's version resource, read back as Windows reads it, for
+#      the demo product and for a variant with other names and versions;
+#   3. --sign with a throw-away self-signed certificate: every program
+#      verifies with osslsigncode, setup.exe carries the signed programs;
+#      without --sign nothing is signed.
+set -uo pipefail
+reader=$1
+build_installer=$2
+product=$3
+work=$4
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+programs=(setup.exe frontend.exe installer.exe uninstall.exe 64bitrunning.exe)
+outputs=("${programs[@]}" install.properties)
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+echo "== 1. reproducible (at ${SECONDS}s)"
+"$build_installer" "$product" "$work/a" > "$work/piped.log" 2>&1 || { cat "$work/piped.log"; fail "build a"; }
+sleep 1
+script -qec "'$build_installer' '$product' '$work/second build'" /dev/null 2>&1 | tr -d '\r' > "$work/terminal.log" ||
+  { cat "$work/terminal.log"; fail "build b"; }
+sed 's/^/    terminal: /' "$work/terminal.log"
+for name in "${outputs[@]}"; do
+  cmp -s "$work/a/$name" "$work/second build/$name" || fail "$name differs between the two builds"
+done
+[ "$(ls "$work/a" | sort)" = "$(printf '%s\n' "${outputs[@]}" | sort)" ] || fail "outputs: $(ls "$work/a" | tr '\n' ' ')"
+source_root=$(cd "$(dirname "$build_installer")/.." && pwd)
+for name in "${programs[@]}"; do
+  for path in "$source_root" "$work" "${TMPDIR:-/tmp}/tmp."; do
+    grep -aqF "$path" "$work/a/$name" && fail "$name holds the path $path"
+  done
+done
+grep -q '^  pack 3: [0-9]* files, [0-9]* bytes -> [0-9]* bytes, [0-9.]* s$' "$work/terminal.log" ||
+  fail "no progress line for pack 3 on the terminal"
+grep -q '^  linked setup.exe ([0-9]* bytes) carrying 5 files' "$work/terminal.log" ||
+  fail "no progress line for setup.exe on the terminal"
+grep -Eq '^  (pack [0-9]|linked)' "$work/piped.log" && fail "progress lines without a terminal: $(cat "$work/piped.log")"
+
+echo "== 2. version resources (at ${SECONDS}s)"
+# A variant of the product: another name (not ASCII), versions, no company.
+variant="$work/variant product"
+cp -r "$product" "$variant"
+sed -i -e 's/^productDisplayName.*/productDisplayName = Grüße Demo/' -e 's/^displayVersion.*/displayVersion = 2.5.1 beta/' \
+  -e 's/^versionMajor.*/versionMajor = 2/' -e 's/^versionMinor.*/versionMinor = 5/' -e '/^companyDisplayName/d' \
+  "$variant/install.properties"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Zet Test Signer" -keyout "$work/key.pem" \
+  -out "$work/cert.pem" >/dev/null 2>&1 || fail "making the certificate"
+printf 'throw-away secret\n' > "$work/password"
+openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -passout "file:$work/password" \
+  -out "$work/signer.pfx" >/dev/null 2>&1 || fail "making the .pfx"
+ZET_QUIET=1 "$build_installer" --sign "$work/signer.pfx" --password-file "$work/password" \
+  "$variant" "$work/signed" > "$work/signed.log" 2>&1 || { cat "$work/signed.log"; fail "the signed build"; }
+
+read_versions() {  # read_versions DIR: the reader's lines for every program
+  local files=() name
+  for name in "${programs[@]}"; do files+=("$(winepath -w "$1/$name" 2>/dev/null | tr -d '\r')"); done
+  wine "$reader" "${files[@]}" 2>/dev/null | tr -d '\r'
+}
+expect_versions() {  # expect_versions DIR DISPLAY_NAME COMPANY PRODUCT_VERSION FILE_VERSION FIXED_FILE FIXED_PRODUCT
+  local dir=$1 display=$2 company=$3 product_version=$4 file_version=$5 fixed_file=$6 fixed_product=$7
+  local seen expected=() name description
+  seen=$(read_versions "$dir")
+  for name in "${programs[@]}"; do
+    case "$name" in
+      setup.exe|frontend.exe) description="$display Setup" ;;
+      installer.exe) description="$display Installer" ;;
+      uninstall.exe) description="$display Uninstaller" ;;
+      64bitrunning.exe) description="$display Setup Helper" ;;
+    esac
+    expected+=("$name fixed.FileVersion=$fixed_file" "$name fixed.ProductVersion=$fixed_product"
+               "$name fixed.FileType=1" "$name fixed.FileOS=0x40004")
+    [ -z "$company" ] || expected+=("$name CompanyName=$company")
+    expected+=("$name FileDescription=$description" "$name FileVersion=$file_version"
+               "$name InternalName=$name" "$name OriginalFilename=$name" "$name ProductName=$display"
+               "$name ProductVersion=$product_version")
+  done
+  if [ "$seen" != "$(printf '%s\n' "${expected[@]}")" ]; then
+    fail "version resources in $dir:"
+    diff <(printf '%s\n' "${expected[@]}") <(printf '%s\n' "$seen") | sed 's/^/    /'
+  fi
+}
+expect_versions "$work/a" "Zet Demo" "Zet Software" 1.0.0 1.0 1.0.0.0 1.0.0.0
+expect_versions "$work/signed" "Grüße Demo" "" "2.5.1 beta" 2.5 2.5.0.0 2.5.1.0
+
+echo "== 3. signatures (at ${SECONDS}s)"
+for name in "${programs[@]}"; do
+  if osslsigncode verify -CAfile "$work/cert.pem" -in "$work/signed/$name" > "$work/verify.log" 2>&1; then
+    echo "    $name: $(grep -m1 'Signature verification' "$work/verify.log")"
+  else
+    fail "$name: signature does not verify"
+    sed 's/^/    /' "$work/verify.log" | tail -n 5
+  fi
+  osslsigncode verify -in "$work/a/$name" >/dev/null 2>&1 && fail "$name is signed without --sign"
+done
+# setup.exe carries the programs as signed, byte for byte.
+for name in frontend.exe installer.exe uninstall.exe 64bitrunning.exe; do
+  perl -e 'local $/; open my $a, "<:raw", $ARGV[0] or exit 2; open my $b, "<:raw", $ARGV[1] or exit 2;
+           my ($big, $small) = (<$a>, <$b>); exit(index($big, $small) < 0 ? 1 : 0)' \
+    "$work/signed/setup.exe" "$work/signed/$name" || fail "setup.exe does not carry the signed $name"
+done
+
+[ $failures -eq 0 ] && echo "packaging e2e: all passed" || echo "packaging e2e: $failures failure(s)"
+[ $failures -eq 0 ]
