@@ -8,7 +8,8 @@
 #      byte for byte the same, and none holds a path of the build machine;
 #      progress lines only on the terminal;
 #   2. every program's version resource, read back as Windows reads it, for
-#      the demo product and for a variant with other names and versions;
+#      the demo product and for a variant with other names and versions
+#      (and setup.exe under another name);
 #   3. --sign with a throw-away self-signed certificate: every program
 #      verifies with osslsigncode, setup.exe carries the signed programs;
 #      without --sign nothing is signed.
@@ -62,20 +63,22 @@ printf 'throw-away secret\n' > "$work/password"
 openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -passout "file:$work/password" \
   -out "$work/signer.pfx" >/dev/null 2>&1 || fail "making the .pfx"
 ZET_QUIET=1 "$build_installer" --sign "$work/signer.pfx" --password-file "$work/password" \
-  "$variant" "$work/signed" > "$work/signed.log" 2>&1 || { cat "$work/signed.log"; fail "the signed build"; }
+  --setup-name "Grüße Setup.exe" "$variant" "$work/signed" > "$work/signed.log" 2>&1 || { cat "$work/signed.log"; fail "the signed build"; }
 
-read_versions() {  # read_versions DIR: the reader's lines for every program
-  local files=() name
-  for name in "${programs[@]}"; do files+=("$(winepath -w "$1/$name" 2>/dev/null | tr -d '\r')"); done
+read_versions() {  # read_versions DIR NAME...: the reader's lines for these programs
+  local dir=$1 files=() name
+  shift
+  for name in "$@"; do files+=("$(winepath -w "$dir/$name" 2>/dev/null | tr -d '\r')"); done
   wine "$reader" "${files[@]}" 2>/dev/null | tr -d '\r'
 }
-expect_versions() {  # expect_versions DIR DISPLAY_NAME COMPANY PRODUCT_VERSION FILE_VERSION FIXED_FILE FIXED_PRODUCT
-  local dir=$1 display=$2 company=$3 product_version=$4 file_version=$5 fixed_file=$6 fixed_product=$7
-  local seen expected=() name description
-  seen=$(read_versions "$dir")
-  for name in "${programs[@]}"; do
+# expect_versions DIR SETUP_NAME DISPLAY_NAME COMPANY PRODUCT_VERSION FILE_VERSION FIXED_FILE FIXED_PRODUCT
+expect_versions() {
+  local dir=$1 setup=$2 display=$3 company=$4 product_version=$5 file_version=$6 fixed_file=$7 fixed_product=$8
+  local names=("$setup" "${programs[@]:1}") seen expected=() name description
+  seen=$(read_versions "$dir" "${names[@]}")
+  for name in "${names[@]}"; do
     case "$name" in
-      setup.exe|frontend.exe) description="$display Setup" ;;
+      "$setup"|frontend.exe) description="$display Setup" ;;
       installer.exe) description="$display Installer" ;;
       uninstall.exe) description="$display Uninstaller" ;;
       64bitrunning.exe) description="$display Setup Helper" ;;
@@ -92,12 +95,16 @@ expect_versions() {  # expect_versions DIR DISPLAY_NAME COMPANY PRODUCT_VERSION 
     diff <(printf '%s\n' "${expected[@]}") <(printf '%s\n' "$seen") | sed 's/^/    /'
   fi
 }
-expect_versions "$work/a" "Zet Demo" "Zet Software" 1.0.0 1.0 1.0.0.0 1.0.0.0
-expect_versions "$work/signed" "Grüße Demo" "" "2.5.1 beta" 2.5 2.5.0.0 2.5.1.0
+expect_versions "$work/a" setup.exe "Zet Demo" "Zet Software" 1.0.0 1.0 1.0.0.0 1.0.0.0
+expect_versions "$work/signed" "Grüße Setup.exe" "Grüße Demo" "" "2.5.1 beta" 2.5 2.5.0.0 2.5.1.0
 
 echo "== 3. signatures (at ${SECONDS}s)"
+[ ! -e "$work/signed/setup.exe" ] || fail "setup.exe was not named as --setup-name says"
+signed_setup="$work/signed/Grüße Setup.exe"
 for name in "${programs[@]}"; do
-  if osslsigncode verify -CAfile "$work/cert.pem" -in "$work/signed/$name" > "$work/verify.log" 2>&1; then
+  signed="$work/signed/$name"
+  [ "$name" != setup.exe ] || signed=$signed_setup
+  if osslsigncode verify -CAfile "$work/cert.pem" -in "$signed" > "$work/verify.log" 2>&1; then
     echo "    $name: $(grep -m1 'Signature verification' "$work/verify.log")"
   else
     fail "$name: signature does not verify"
@@ -109,7 +116,7 @@ done
 for name in frontend.exe installer.exe uninstall.exe 64bitrunning.exe; do
   perl -e 'local $/; open my $a, "<:raw", $ARGV[0] or exit 2; open my $b, "<:raw", $ARGV[1] or exit 2;
            my ($big, $small) = (<$a>, <$b>); exit(index($big, $small) < 0 ? 1 : 0)' \
-    "$work/signed/setup.exe" "$work/signed/$name" || fail "setup.exe does not carry the signed $name"
+    "$signed_setup" "$work/signed/$name" || fail "setup.exe does not carry the signed $name"
 done
 
 [ $failures -eq 0 ] && echo "packaging e2e: all passed" || echo "packaging e2e: $failures failure(s)"
