@@ -9,7 +9,8 @@
 #      progress lines only on the terminal;
 #   2. every program's version resource, read back as Windows reads it, for
 #      the demo product and for a variant with other names and versions
-#      (and setup.exe under another name);
+#      (and setup.exe under another name); setup.exe's icon is the
+#      product's and its manifest asks for no elevation;
 #   3. --sign with a throw-away self-signed certificate: every program
 #      verifies with osslsigncode, setup.exe carries the signed programs;
 #      without --sign nothing is signed.
@@ -57,6 +58,7 @@ cp -r "$product" "$variant"
 sed -i -e 's/^productDisplayName.*/productDisplayName = Grüße Demo/' -e 's/^displayVersion.*/displayVersion = 2.5.1 beta/' \
   -e 's/^versionMajor.*/versionMajor = 2/' -e 's/^versionMinor.*/versionMinor = 5/' -e '/^companyDisplayName/d' \
   "$variant/install.properties"
+convert -size 32x32 xc:'#c03020' "$variant/icon.ico" || fail "making an icon"
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Zet Test Signer" -keyout "$work/key.pem" \
   -out "$work/cert.pem" >/dev/null 2>&1 || fail "making the certificate"
 printf 'throw-away secret\n' > "$work/password"
@@ -98,6 +100,28 @@ expect_versions() {
 expect_versions "$work/a" setup.exe "Zet Demo" "Zet Software" 1.0.0 1.0 1.0.0.0 1.0.0.0
 expect_versions "$work/signed" "Grüße Setup.exe" "Grüße Demo" "" "2.5.1 beta" 2.5 2.5.0.0 2.5.1.0
 
+# contains BIG SMALL [OFFSET LENGTH]: BIG holds the bytes of SMALL (or of
+# the part of SMALL at OFFSET of LENGTH bytes) somewhere, byte for byte.
+contains() {
+  perl -e 'local $/; open my $a, "<:raw", $ARGV[0] or exit 2; open my $b, "<:raw", $ARGV[1] or exit 2;
+           my ($big, $small) = (<$a>, <$b>);
+           $small = substr($small, $ARGV[2], $ARGV[3]) if @ARGV > 2;
+           exit(length($small) && index($big, $small) >= 0 ? 0 : 1)' "$@"
+}
+# The first image of an icon file: its size and offset from the first
+# directory entry.
+icon_image() { perl -e 'local $/; open my $f, "<:raw", $ARGV[0] or exit 2; my $d = <$f>;
+                        my ($size, $offset) = unpack("V V", substr($d, 14, 8)); print "$offset $size"' "$1"; }
+for case in "$work/a/setup.exe:$(dirname "$build_installer")/../frontend/res/default.ico" \
+            "$work/signed/Grüße Setup.exe:$variant/icon.ico" "$work/signed/frontend.exe:$variant/icon.ico"; do
+  program=${case%%:*} icon=${case#*:}
+  # shellcheck disable=SC2046
+  contains "$program" "$icon" $(icon_image "$icon") || fail "$(basename "$program") does not show $icon"
+done
+for program in "$work/a/setup.exe" "$work/signed/Grüße Setup.exe"; do
+  grep -aq 'requestedExecutionLevel level="asInvoker"' "$program" || fail "$(basename "$program") is not asInvoker"
+done
+
 echo "== 3. signatures (at ${SECONDS}s)"
 [ ! -e "$work/signed/setup.exe" ] || fail "setup.exe was not named as --setup-name says"
 signed_setup="$work/signed/Grüße Setup.exe"
@@ -114,9 +138,7 @@ for name in "${programs[@]}"; do
 done
 # setup.exe carries the programs as signed, byte for byte.
 for name in frontend.exe installer.exe uninstall.exe 64bitrunning.exe; do
-  perl -e 'local $/; open my $a, "<:raw", $ARGV[0] or exit 2; open my $b, "<:raw", $ARGV[1] or exit 2;
-           my ($big, $small) = (<$a>, <$b>); exit(index($big, $small) < 0 ? 1 : 0)' \
-    "$signed_setup" "$work/signed/$name" || fail "setup.exe does not carry the signed $name"
+  contains "$signed_setup" "$work/signed/$name" || fail "setup.exe does not carry the signed $name"
 done
 
 [ $failures -eq 0 ] && echo "packaging e2e: all passed" || echo "packaging e2e: $failures failure(s)"
