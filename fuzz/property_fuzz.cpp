@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Property parsed;
-  parsed.impl().parseUtf8(reinterpret_cast<const char*>(data), size);
+  parsed.parseUtf8(reinterpret_cast<const char*>(data), size, "fuzz input");
   const Property::Section& root = parsed.section(nullptr);
 
   static const std::string path = scratchFolder() + "/install.properties";

@@ -2,6 +2,7 @@
 // pipe. The input is a run of messages, each a 16-bit little-endian length
 // and that many bytes (the last one may be cut short); the channel hands
 // them out as a message-mode pipe does, and a read past the last fails.
+#include "common/setup_pipe.h"
 #include "common/setup_status.h"
 #include "installer/message_channel.h"
 #include "installer/setup_request.h"
