@@ -1,4 +1,5 @@
 #include "common/platform/paths.h"
+#include "installer/folder_access.h"
 #include "installer/install_procedure.h"
 #include "installer/memory_channel.h"
 #include "installer/progress_monitor.h"
@@ -45,6 +46,12 @@ class FakeHost final : public InstallHost {
     path.assign((dir_ / "Temp/" + name).c_str());
     return path;
   }
+  bool createTemporaryFolder(const char* path) override {
+    // Something that makes the folder again as soon as it is gone.
+    if (temporaryTakenOver) createFolder(path);
+    return createFolder(path);
+  }
+  void removeTemporaryFolder(const char* path) override { removeTree(path); }
   bool registerUninstall(RegistryRoot root, InstallContext&, UninstallManifest& manifest,
                          std::uint32_t estimatedKiB) override {
     roots.push_back(root);
@@ -63,6 +70,7 @@ class FakeHost final : public InstallHost {
   }
 
   bool noShellFolders = false;  // the folders cannot be formed (too long)
+  bool temporaryTakenOver = false;
   bool machineWritable = true;
   bool userWritable = true;
   std::vector<RegistryRoot> roots;
@@ -265,6 +273,54 @@ TEST(RunInstall, StopsAtTheFirstFailureAndLeavesTheRest) {
     if (c.result == 4) {
       EXPECT_TRUE(log.contains("Unknown resource type found\n"));
     }
+  }
+}
+
+// The plug-in is loaded only from a temporary folder that this run made:
+// a folder that is there again after the removal stops the install before
+// anything is unpacked, and without a temporary pack nothing is loaded
+// from a folder someone else may have filled.
+TEST(RunInstall, PluginComesOnlyFromATemporaryFolderThisRunMade) {
+  {
+    InstallRun run;
+    LogCapture log({"ERR"});
+    run.host.temporaryTakenOver = true;
+    run.host.addPack(3, buildTestPack({{"readme.txt", false, "read me"}}));
+    run.host.addPack(6, buildTestPack({{"install-plugin.dll", false, "MZ"}}));
+    EXPECT_EQ(run.go(false, true), 1);
+    EXPECT_FALSE(fileExists(run.install.c_str())) << "nothing is unpacked";
+    EXPECT_TRUE(run.host.pluginFolder.empty());
+    EXPECT_TRUE(run.host.roots.empty());
+    EXPECT_EQ(run.host.shortcuts, 0);
+    EXPECT_TRUE(run.pipe.written().empty());
+    EXPECT_TRUE(log.contains("Unable to create the temporary folder " + (run.dir / "Temp/ZetTool") + "\n"));
+  }
+  {
+    InstallRun run;
+    run.host.addPack(3, buildTestPack({{"readme.txt", false, "read me"}}));
+    // No temporary pack: no folder is made, so none is loaded from, whatever
+    // may be planted at its path meanwhile.
+    CurrentFolder here(run.dir);
+    writeFile(run.dir / "uninstall.exe", "MZ uninstaller");
+    ASSERT_EQ(run.go(false), 0);
+    EXPECT_TRUE(run.host.pluginFolder.empty()) << "no temporary pack: no plug-in";
+  }
+}
+
+TEST(TemporaryFolderAccess, AdministratorsOnlyWheneverTheTokenHasMoreThanTheUsersRights) {
+  const struct {
+    bool elevated;
+    bool administrators;
+    FolderAccess access;
+  } cases[] = {
+      {false, false, FolderAccess::UserDefault},         // a standard user, or an unelevated administrator
+      {true, true, FolderAccess::AdministratorsOnly},    // elevated through the prompt
+      {false, true, FolderAccess::AdministratorsOnly},   // an administrator without UAC, SYSTEM
+      {true, false, FolderAccess::AdministratorsOnly},   // elevated without the group: fails safely
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.elevated) + std::to_string(c.administrators));
+    EXPECT_EQ(temporaryFolderAccess({c.elevated, c.administrators}), c.access);
   }
 }
 

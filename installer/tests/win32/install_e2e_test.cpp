@@ -170,13 +170,16 @@ class InstallEndToEnd : public ::testing::Test {
     ASSERT_TRUE(copyFileUtf8((bin_ + "/installer.exe").c_str(), (setup_ + "/installer.exe").c_str()));
     const std::string plugin = readFile(bin_ + "/install_test_plugin.dll");
     ASSERT_NE(plugin, "<missing>");
+    const std::string pluginDependency = readFile(bin_ + "/install_test_plugin_dep.dll");
+    ASSERT_NE(pluginDependency, "<missing>");
     const std::map<int, std::vector<std::uint8_t>> packs = {
         {1, buildTestPack({{"bin", true, ""}, {"bin/tool.exe", false, "32-bit tool"}})},
         {2, buildTestPack({{"bin", true, ""}, {"bin/tool.exe", false, "64-bit tool"}})},
         {3, buildTestPack({{"readme.txt", false, "read me"}})},
         {4, buildTestPack({{"common.dat", false, "common"}})},
         {5, buildTestPack({{"local.dat", false, "local"}})},
-        {6, buildTestPack({{"install-plugin.dll", false, plugin}})},
+        {6, buildTestPack({{"install-plugin.dll", false, plugin},
+                           {"install_test_plugin_dep.dll", false, pluginDependency}})},
         {7, buildTestPack({{"doc.txt", false, "document"}})},
     };
     ASSERT_TRUE(addPayload(setup_ + "/installer.exe", packs)) << "error " << GetLastError();
@@ -231,6 +234,7 @@ TEST_F(InstallEndToEnd, InstallsEachBuildThroughThePipe) {
     EXPECT_EQ(readFile(std::string(shellFolderPath(kShellFolderDocuments, kProductName).c_str()) + "/doc.txt"),
               "document");
     EXPECT_FALSE(fileExists(temporaryProductFolder().c_str())) << "temporary folder left behind";
+    // Once, with its import found beside it in the temporary folder.
     EXPECT_EQ(readFile(setup_ + "/plugin-called.txt"), "called\n") << "postInstall runs once";
 
     const std::string expectedManifest = std::string("VERSION-1\n") +
