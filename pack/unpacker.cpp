@@ -133,16 +133,23 @@ int Packer::unpack(Listener* listener, std::uint32_t size, const std::uint8_t* b
         result = kSizeMismatch;
       } else {
         try {
+          bool whole = false;
           {
             FileWriter writer(target.c_str());
-            // The count is not examined: the verification catches a short write.
-            writer.write(data, count);
+            // A short write is the disk's failure (full, or gone), not the
+            // pack's: it must not read as a damaged pack.
+            whole = static_cast<std::uint32_t>(writer.write(data, count)) == count;
             if (listener != nullptr) listener->onFile(destination, entry.name);
           }
-          CoreMappedFile written(target.c_str());
-          if (packChecksum(written.data(), written.size()) != entry.checksum) {
-            Log::write("LOG", "CRC mismatch for %s\n", entry.name);
-            result = kCrcMismatch;
+          if (!whole) {
+            Log::write("LOG", "Error writing file %s\n", entry.name);
+            result = kWriteFailed;
+          } else {
+            CoreMappedFile written(target.c_str());
+            if (packChecksum(written.data(), written.size()) != entry.checksum) {
+              Log::write("LOG", "CRC mismatch for %s\n", entry.name);
+              result = kCrcMismatch;
+            }
           }
         } catch (const zet::exception&) {
           Log::write("LOG", "Error writing file %s\n", entry.name);
