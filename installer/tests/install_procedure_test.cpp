@@ -276,6 +276,28 @@ TEST(RunInstall, StopsAtTheFirstFailureAndLeavesTheRest) {
   }
 }
 
+// A run that was stopped (installer killed) leaves folders behind; the
+// unpacker does not report folders that exist already, yet they must be in
+// the manifest of the next run, once each, as a fresh install has them.
+TEST(RunInstall, FoldersLeftByAStoppedRunAreRecordedOnce) {
+  InstallRun run;
+  run.host.addPack(3, buildTestPack({{"bin", true, ""}, {"bin/tool.exe", false, "tool"}, {"readme.txt", false, "r"}}));
+  run.host.addPack(5, buildTestPack({{"cache", true, ""}, {"cache/deep", true, ""}, {"cache/deep/seed.txt", false, "s"}}));
+  makeFolder(run.install);
+  makeFolder(run.install + "/bin");
+  const std::string local = shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str();
+  makeFolder(local);
+  makeFolder(local + "/cache");
+  writeFile(run.dir / "uninstall.exe", "MZ uninstaller");
+  CurrentFolder here(run.dir);
+  ASSERT_EQ(run.go(false), 0);
+  EXPECT_EQ(run.manifestFile(),
+            "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
+            "PF \nPF bin\nPF bin/tool.exe\nPF readme.txt\n"
+            "UL \nUL cache\nUL cache/deep\nUL cache/deep/seed.txt\n"
+            "PF uninstall.exe\nRK HKLM key\nPF uninstall.info\n");
+}
+
 // The plug-in is loaded only from a temporary folder that this run made:
 // a folder that is there again after the removal stops the install before
 // anything is unpacked, and without a temporary pack nothing is loaded
