@@ -50,7 +50,10 @@ cleanup() {
   for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
 }
 trap cleanup EXIT
+trap 'exit 1' TERM INT
 
+# Drives of an earlier run that was stopped before its clean-up.
+for m in "$work"/drive-*; do [ -d "$m" ] && umount "$m" 2>/dev/null; done
 rm -rf "$work"
 mkdir -p "$work"
 cp -r "$product" "$work/product"
