@@ -6,6 +6,9 @@
 //                     [--expect finished|message] [--shots DIR] [--timeout SECONDS]
 //                     [--location PATH] [--retry-location PATH]
 //   dialog_driver.exe --sleep SECONDS   (stands in for a running product)
+//   dialog_driver.exe --hold-file PATH SECONDS
+//     opens PATH sharing reading only (so it cannot be deleted), prints
+//     "file held" and keeps it open for SECONDS
 //   dialog_driver.exe --hold-pipe NAME INSTANCES SECONDS
 //     takes the setup pipe's name first, as another program could: creates
 //     \\.\pipe\NAME allowing INSTANCES instances, prints "pipe held", and
@@ -270,6 +273,13 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"--sleep") {
     Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) * 1000);
     return 0;
+  }
+  if (argc == 4 && std::wstring(argv[1]) == L"--hold-file") {
+    ScopedKernelHandle file(CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    say(file ? "file held" : "file not opened");
+    if (file) Sleep(static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) * 1000);
+    return file ? 0 : 1;
   }
   if (argc == 5 && std::wstring(argv[1]) == L"--hold-pipe") {
     const std::wstring name = L"\\\\.\\pipe\\" + std::wstring(argv[2]);

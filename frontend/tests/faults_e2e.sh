@@ -20,7 +20,11 @@
 #      finds the squatter's end, and refuses it as not its parent;
 #   5. installer.exe killed while it unpacks (driven through the pipe), a
 #      second install over it, and the registered uninstaller: nothing of
-#      the product is left.
+#      the product is left;
+#   6. a file held open by another program while uninstalling: the rest
+#      goes, the file stays listed in uninstall.info with the uninstaller
+#      and the registration, and a second uninstall once the file is free
+#      leaves nothing.
 # Mounting needs root; where mount is refused, 1 and 2 are reported as not
 # run (and counted as failures when ZET_FAULTS_STRICT=1).
 # "installer.exe missing" is step 1 of frontend/tests/e2e_test.sh.
@@ -44,8 +48,10 @@ line() { sed -n "s/^$1 //p" "$2" | head -n 1; }
 mounts=()
 links=()
 squatter=
+holder=
 cleanup() {
   [ -z "$squatter" ] || { kill "$squatter" 2>/dev/null; wait "$squatter" 2>/dev/null; }
+  [ -z "$holder" ] || { kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null; }
   for l in "${links[@]}"; do rm -f "$l"; done
   for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
 }
@@ -232,6 +238,42 @@ nothing_left "after the killed install" "$killed_dir"
 rmdir "$(dirname "$killed_dir")" 2>/dev/null || fail "files left under $(dirname "$killed_dir")"
 forget_product
 rm -rf "$(dirname "$killed_dir")"
+
+echo "== 6. a file held open while uninstalling (at ${SECONDS}s)"
+held_win="C:\\zt held\\$display"
+held_dir=$(unixpath "$held_win")
+timeout 120 wine "$install_driver" "$(winpath "$package")" "$held_win" --attempts 1500 </dev/null \
+  >"$work/held-install.log" 2>&1 || { cat "$work/held-install.log"; fail "the install failed"; }
+held_file=$(cd "$held_dir" && find . -maxdepth 1 -type f ! -name 'uninstall.*' ! -name 'bulk.bin' | sed 's|^\./||' | head -n 1)
+wine "$driver" --hold-file "$held_win\\$held_file" 120 </dev/null >"$work/holder.raw" 2>&1 &
+holder=$!
+for _ in $(seq 300); do grep -q 'file held' "$work/holder.raw" 2>/dev/null && break; sleep 0.1; done
+grep -q 'file held' "$work/holder.raw" || fail "the holder could not open $held_file"
+timeout 120 wine "$answer_box" Uninstall yes 60 --run "$held_win\\uninstall.exe" </dev/null >/dev/null 2>&1 ||
+  fail "the uninstaller did not ask"
+# Done when the large file is gone and the manifest has been written anew.
+for _ in $(seq 300); do
+  [ ! -e "$held_dir/bulk.bin" ] && [ -f "$held_dir/uninstall.info" ] &&
+    ! grep -q '^PF bulk.bin$' "$held_dir/uninstall.info" && [ -f "$held_dir/uninstall.exe" ] && break
+  sleep 0.1
+done
+[ ! -e "$held_dir/bulk.bin" ] || fail "what could go did not go"
+[ -f "$held_dir/$held_file" ] || fail "the held file went"
+grep -qx "PF $held_file" "$held_dir/uninstall.info" 2>/dev/null || fail "the held file is not listed any more"
+grep -q '^PF bulk.bin$' "$held_dir/uninstall.info" 2>/dev/null && fail "a removed file is still listed"
+[ -f "$held_dir/uninstall.exe" ] || fail "no uninstaller is left for the second uninstall"
+registered || fail "the registration went while a file stayed"
+sed 's/^/    kept: /' "$held_dir/uninstall.info" 2>/dev/null
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+holder=
+timeout 120 wine "$answer_box" Uninstall yes 60 --run "$held_win\\uninstall.exe" </dev/null >/dev/null 2>&1 ||
+  fail "the second uninstall did not ask"
+for _ in $(seq 150); do [ -e "$held_dir" ] || break; sleep 0.2; done
+nothing_left "after the second uninstall" "$held_dir"
+rmdir "$(dirname "$held_dir")" 2>/dev/null || fail "files left under $(dirname "$held_dir")"
+forget_product
+rm -rf "$(dirname "$held_dir")"
 
 [ $failures -eq 0 ] && echo "faults e2e: all passed" || echo "faults e2e: $failures failure(s)"
 [ $failures -eq 0 ]
