@@ -4,25 +4,23 @@
 #include "common/install_settings.h"
 #include "common/log.h"
 #include "common/platform/win32/com.h"
+#include "common/platform/win32/dll_search.h"
 #include "common/platform/win32/windows_api.h"
 #include "frontend/install_dialog.h"
 #include "frontend/resource_ids.h"
+#include "frontend/win32/common_controls.h"
 #include "frontend/win32/console_log_sink.h"
 #include "frontend/win32/install_dialog_proc.h"
 #include "frontend/win32/launch_application.h"
 #include "frontend/win32/win32_dialog_services.h"
 
-#include <commctrl.h>
-
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  restrictDllSearchToSystem();
   Log::initialise(&consoleLogSink);
   for (const char* channel : {"ERR", "WARN", "LOG", "DBG"}) Log::enable(channel);
   {
     ScopedComInitializer com;
-    INITCOMMONCONTROLSEX controls{};
-    controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_PROGRESS_CLASS;
-    InitCommonControlsEx(&controls);
+    registerProgressBarClass();
     try {
       InstallSettings settings;
       Win32DialogServices services;

@@ -18,6 +18,13 @@ bool recorded(int id) { return id != kPackTemporary; }
 
 bool knownPack(int id) { return id >= kPackProgram32 && id <= kPackDocuments; }
 
+bool hasTemporaryPack(const std::vector<PackResource>& packs) {
+  for (const PackResource& pack : packs) {
+    if (pack.id == kPackTemporary) return true;
+  }
+  return false;
+}
+
 // The destinations of one run, formed before the first pack.
 struct Destinations {
   Utf8Text temporary;
@@ -92,6 +99,17 @@ int runInstall(InstallContext& context, InstallHost& host) {
   folders.temporary = host.temporaryDestination(productName);
   // A left-over of an earlier run that failed.
   if (!folders.temporary.empty()) removeTree(folders.temporary.c_str());
+  // The plug-in is loaded from this folder, so it must be one this run
+  // made, never one found there: made before the first pack, so that a
+  // failure leaves the machine untouched.
+  bool temporaryMade = false;
+  if (!folders.temporary.empty() && hasTemporaryPack(packs)) {
+    if (!host.createTemporaryFolder(folders.temporary.c_str())) {
+      Log::write("ERR", "Unable to create the temporary folder %s\n", folders.temporary.c_str());
+      return kInstallWriteFailed;
+    }
+    temporaryMade = true;
+  }
   folders.commonData = host.shellDestination(kShellFolderCommonAppData, productName);
   folders.localData = host.shellDestination(kShellFolderLocalAppData, productName);
   folders.documents = host.shellDestination(kShellFolderDocuments, productName);
@@ -118,11 +136,11 @@ int runInstall(InstallContext& context, InstallHost& host) {
 
   if (context.createDesktopShortcut) host.createShortcut(context, manifest);
 
-  if (!folders.temporary.empty()) host.runPostInstallPlugin(folders.temporary.c_str());
+  if (temporaryMade) host.runPostInstallPlugin(folders.temporary.c_str());
 
   manifest.writeUninstallInfo(context.installPath());
 
-  if (!folders.temporary.empty()) removeTree(folders.temporary.c_str());
+  if (temporaryMade) host.removeTemporaryFolder(folders.temporary.c_str());
 
   context.reportProgress(100);
   return kInstalled;

@@ -61,6 +61,16 @@ class InstallHost {
   virtual Utf8Text shellDestination(int folderId, const char* name) = 0;
   // The user's temporary-files folder joined with name, as UTF-8.
   virtual Utf8Text temporaryDestination(const char* name) = 0;
+  // Creates the temporary folder anew: false when it is there already (made
+  // again by someone else after its removal) or cannot be made. The plug-in
+  // is loaded from it, so when the program runs as an administrator only
+  // Administrators and SYSTEM get access to it and to what is put in it;
+  // and it is held so that it cannot be moved away and replaced until
+  // removeTemporaryFolder.
+  virtual bool createTemporaryFolder(const char* path) = 0;
+  // Lets go of the folder made by createTemporaryFolder and removes it with
+  // everything in it (best effort).
+  virtual void removeTemporaryFolder(const char* path) = 0;
   // The uninstall registration under root with the estimated size in KiB;
   // true when the key was made and its values written.
   virtual bool registerUninstall(RegistryRoot root, InstallContext& context,
@@ -69,6 +79,7 @@ class InstallHost {
   virtual void createShortcut(InstallContext& context, UninstallManifest& manifest) = 0;
   // Loads "install-plugin.dll" from the temporary folder and calls its
   // "postInstall" once; skipped without a word when either is missing.
+  // Called only with a folder that createTemporaryFolder made in this run.
   virtual void runPostInstallPlugin(const char* temporaryFolder) = 0;
 
  protected:
@@ -83,6 +94,8 @@ std::uint32_t totalPackBytes(const std::vector<PackResource>& packs);
 std::uint32_t estimatedPackBytes(const std::vector<PackResource>& packs, bool is64);
 
 // Runs the procedure in its order; returns an InstallResult (the first
-// failure stops everything after it). Errors raised by the manifest file
+// failure stops everything after it). When the payload has a temporary pack
+// and its folder cannot be made anew, nothing is unpacked and the result
+// is kInstallWriteFailed. Errors raised by the manifest file
 // (and any other exception) leave it for the entry.
 int runInstall(InstallContext& context, InstallHost& host);

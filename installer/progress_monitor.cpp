@@ -10,12 +10,27 @@ ProgressMonitor::ProgressMonitor(UninstallManifest& manifest, InstallContext& co
                                  std::uint32_t totalBytes)
     : manifest_(manifest), context_(context), totalBytes_(totalBytes) {}
 
+void ProgressMonitor::recordFolder(const char* destination, const std::string& relativePath) {
+  if (!folders_.insert(std::string(destination) + '\n' + relativePath).second) return;
+  manifest_.recordPath(destination, relativePath.c_str());
+}
+
+void ProgressMonitor::recordFoldersAbove(const char* destination, const char* relativePath) {
+  const std::string path = relativePath;
+  recordFolder(destination, std::string());
+  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    recordFolder(destination, path.substr(0, slash));
+  }
+}
+
 void ProgressMonitor::onFile(const char* destination, const char* name) {
+  recordFoldersAbove(destination, name);
   manifest_.recordPath(destination, name);
 }
 
 void ProgressMonitor::onDirectory(const char* destination, const char* relativePath) {
-  manifest_.recordPath(destination, relativePath);
+  if (*relativePath != 0) recordFoldersAbove(destination, relativePath);
+  recordFolder(destination, relativePath);
 }
 
 void ProgressMonitor::onProgress(std::uint32_t position, std::uint32_t /*packSize*/) {

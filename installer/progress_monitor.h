@@ -8,6 +8,8 @@
 #include "pack/packer.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 // doneBytes * 100 / totalBytes, rounded down, without 32-bit overflow; at
 // most 99, since 100 is sent once, as the last message of a good install.
@@ -19,7 +21,13 @@ class ProgressMonitor final : public Packer::Listener {
   // Borrows both; totalBytes is the size of every payload resource.
   ProgressMonitor(UninstallManifest& manifest, InstallContext& context, std::uint32_t totalBytes);
 
-  // Both record the path under the destination as its base.
+  // Both record the path under the destination as its base, each folder
+  // once. Both first record the folders above the path (the destination
+  // itself and each folder between) that are not recorded yet: the unpacker
+  // reports only the folders it creates, and a folder left by a run that was
+  // stopped must still go when the product is removed (the uninstaller
+  // removes a recorded folder only when it is empty, so a folder that holds
+  // anything else stays).
   void onFile(const char* destination, const char* name) override;
   void onDirectory(const char* destination, const char* relativePath) override;
   // Adds what the position moved since the last report in this pack, then
@@ -36,4 +44,8 @@ class ProgressMonitor final : public Packer::Listener {
   std::uint32_t totalBytes_;
   std::uint32_t doneBytes_ = 0;
   std::uint32_t packPosition_ = 0;
+  std::set<std::string> folders_;  // destination, a line feed, relative path
+
+  void recordFolder(const char* destination, const std::string& relativePath);
+  void recordFoldersAbove(const char* destination, const char* relativePath);
 };

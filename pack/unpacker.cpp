@@ -65,11 +65,17 @@ int unpackFile(Packer::Impl& impl, Packer::Listener* listener, const std::uint8_
     data = impl.work.data();
   }
   try {
+    bool whole = false;
     {
       FileWriter writer(target.c_str());
-      // The count is not examined: the verification catches a short write.
-      writer.write(data, entry.size);
+      // A short write is the disk's failure (full, or gone), not the pack's:
+      // it must not read as a damaged pack.
+      whole = static_cast<std::uint32_t>(writer.write(data, entry.size)) == entry.size;
       if (listener != nullptr) listener->onFile(impl.destination.c_str(), entry.name);
+    }
+    if (!whole) {
+      Log::write("LOG", "Error writing file %s\n", entry.name);
+      return Packer::kWriteFailed;
     }
     CoreMappedFile written(target.c_str());
     if (packChecksum(written.data(), written.size()) != entry.checksum) {

@@ -2,6 +2,10 @@
 // line is used; the exit code is always 0.
 #include "uninstall/win32/uninstall_program.h"
 
+#include "common/platform/win32/dll_search.h"
 #include "common/platform/win32/windows_api.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return runUninstall(GetCommandLineW()); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  restrictDllSearchToSystem();
+  return runUninstall(GetCommandLineW());
+}

@@ -3,11 +3,14 @@
 #include "common/file.h"
 #include "common/log.h"
 #include "common/manifest_format.h"
+#include "common/mappedfile.h"
 #include "common/platform/paths.h"
 #include "uninstall/directory_list.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -99,6 +102,7 @@ void Uninstaller::handleLine(char* line) {
     addRelative(kDocuments, value);
   } else if (std::strcmp(key, "AP") == 0) {
     files_.emplace_back(value);
+    lines_.emplace_back((std::string("AP ") + value).c_str());
   } else if (std::strcmp(key, "RK") == 0) {
     registryKeys_.emplace_back(value);
   }
@@ -131,6 +135,8 @@ void Uninstaller::addRelative(Base base, const char* value) {
     return;
   }
   files_.emplace_back(path.c_str());
+  static constexpr const char* kCodes[kBaseCount] = {"PF ", "PD ", "UL ", "UD "};
+  lines_.emplace_back((std::string(kCodes[base]) + value).c_str());
 }
 
 void Uninstaller::deleteFiles() {
@@ -179,4 +185,60 @@ void Uninstaller::deleteRegistryKeys() {
     if (key.empty()) continue;  // too long for the registry call: skipped, never cut
     registry_.deleteKey(root, key.c_str());
   }
+}
+
+TextCopy Uninstaller::listedCopyOf(const std::vector<std::uint8_t>& program) const {
+  if (program.empty()) return TextCopy("");
+  for (const TextCopy& path : files_) {
+    if (isDirectory(path.c_str()) || !fileExists(path.c_str())) continue;
+    try {
+      const CoreMappedFile listed(path.c_str());
+      if (listed.size() == program.size() && std::memcmp(listed.data(), program.data(), program.size()) == 0) {
+        return TextCopy(path.c_str());
+      }
+    } catch (const zet::exception&) {
+      // an empty or unreadable file is not the program
+    }
+  }
+  return TextCopy("");
+}
+
+bool Uninstaller::keepWhatRemains(const char* uninstallerPath) {
+  const Path manifest = manifestPath();
+  std::vector<std::size_t> left;
+  std::size_t uninstallerLine = files_.size();
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const char* path = files_[i].c_str();
+    if (std::strcmp(path, manifest.c_str()) == 0) continue;
+    if (uninstallerPath != nullptr && std::strcmp(path, uninstallerPath) == 0) {
+      uninstallerLine = i;
+      continue;
+    }
+    if (fileExists(path)) left.push_back(i);
+  }
+  // Only a file that stayed keeps the rest: a folder that stays because it
+  // holds something of the user's is left alone, as it always is.
+  bool fileLeft = false;
+  for (std::size_t i : left) {
+    if (isDirectory(files_[i].c_str())) continue;
+    fileLeft = true;
+    Log::write("WARN", "Could not remove %s\n", files_[i].c_str());
+  }
+  if (!fileLeft || manifest.empty()) return fileLeft;
+  createFolder(installFolder_.c_str());  // best effort: it may have gone with the rest
+  std::FILE* out = openStream(manifest.c_str(), "wb");
+  if (out == nullptr) {
+    Log::write("ERR", "Unable to write %s\n", manifest.c_str());
+    return true;
+  }
+  std::fputs(kVersionLine, out);
+  if (!guid_.empty()) std::fprintf(out, "GUID %s\n", guid_.c_str());
+  if (!product_.empty()) std::fprintf(out, "PRODUCT %s\n", product_.c_str());
+  std::fprintf(out, "NAME %s\n", displayName_.c_str());
+  for (std::size_t i : left) std::fprintf(out, "%s\n", lines_[i].c_str());
+  if (uninstallerLine < files_.size()) std::fprintf(out, "%s\n", lines_[uninstallerLine].c_str());
+  for (const TextCopy& key : registryKeys_) std::fprintf(out, "RK %s\n", key.c_str());
+  std::fprintf(out, "PF %s\n", kManifestName);
+  std::fclose(out);
+  return true;
 }

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "uninstall/registry_key_deleter.h"
 
+#include <cstdint>
 #include <vector>
 
 class Uninstaller {
@@ -53,6 +54,20 @@ class Uninstaller {
   // announced on "LOG" with "About to delete registry key: %s\n".
   void deleteRegistryKeys();
 
+  // The listed file with these bytes (those of the running program, a copy
+  // of the uninstaller that the registration starts); empty when there is
+  // none. Called before deleteFiles.
+  TextCopy listedCopyOf(const std::vector<std::uint8_t>& program) const;
+  // After steps 1 and 2: when listed files are still there (one held open
+  // by another program, say), writes uninstall.info anew (making the
+  // install folder again if it went) with the header, the lines of what is
+  // left (files and folders), the line of uninstallerPath (a listed path, empty for none; the
+  // caller puts the program back there), the registry lines and its own
+  // line, and returns true: the registration must then stay (step 3 is not
+  // run), so that a later uninstall removes the rest. False when no listed
+  // file is left (listed folders that stay hold only what is not ours).
+  bool keepWhatRemains(const char* uninstallerPath);
+
  private:
   // The location codes whose lines name a path relative to a base.
   enum Base { kInstallFolder, kCommonData, kLocalData, kDocuments, kBaseCount };
@@ -68,6 +83,7 @@ class Uninstaller {
   Utf8Text bases_[kBaseCount];
   bool baseKnown_[kBaseCount] = {};
   std::vector<TextCopy> files_;
+  std::vector<TextCopy> lines_;  // the manifest line of each of files_
   std::vector<TextCopy> registryKeys_;
   RegistryKeyDeleter& registry_;
 };

@@ -4,6 +4,7 @@
 // 0: no (also when nothing is given or no process list can be had). A
 // 32-bit process cannot read the image paths of 64-bit ones, so the 32-bit
 // front end asks this helper on 64-bit Windows.
+#include "common/platform/win32/dll_search.h"
 #include "common/platform/win32/scoped_handle.h"
 #include "common/platform/win32/windows_api.h"
 #include "frontend/helper64/expected_path.h"
@@ -26,6 +27,7 @@ bool runsFrom(DWORD processId, const wchar_t* expected) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  restrictDllSearchToSystem();
   const wchar_t* expected = expectedPathFromCommandLine(GetCommandLineW());
   if (*expected == 0) return 0;
   const ScopedKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));

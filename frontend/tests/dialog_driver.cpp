@@ -4,11 +4,19 @@
 //
 //   dialog_driver.exe FRONTEND_DIR [--desktop on|off] [--finish close|launch]
 //                     [--expect finished|message|choosing] [--shots DIR] [--timeout SECONDS]
+//                     [--location PATH] [--retry-location PATH]
 //   dialog_driver.exe --setup SETUP_EXE [the same options]
 //     starts SETUP_EXE (in its own folder) instead, drives the frontend.exe
 //     it starts, and afterwards waits for SETUP_EXE to end; extra lines:
 //     extracted <folder> / setup exit <code> / folder removed|left
 //   dialog_driver.exe --sleep SECONDS   (stands in for a running product)
+//   dialog_driver.exe --hold-file PATH SECONDS
+//     opens PATH sharing reading only (so it cannot be deleted), prints
+//     "file held" and keeps it open for SECONDS
+//   dialog_driver.exe --hold-pipe NAME INSTANCES SECONDS
+//     takes the setup pipe's name first, as another program could: creates
+//     \\.\pipe\NAME allowing INSTANCES instances, prints "pipe held", and
+//     for SECONDS prints "client <pid>" for each client that connects
 //   dialog_driver.exe --ask-helper HELPER_EXE EXPECTED_PATH
 //     starts the 64-bit check program as frontend.exe does (same command
 //     line) and prints "helper <exit code>"
@@ -21,9 +29,15 @@
 // page it clicks "Close" (default) or "Launch Application"; a message box is
 // read and confirmed, and then the dialog, if still open, is closed with
 // Esc. With --expect choosing it closes the dialog with Esc on the Choosing
-// page instead of installing. Lines printed:
+// page instead of installing. --location replaces the proposed location
+// text before Install is clicked (as picking a folder with "Change..."
+// would; the shield is not updated). --retry-location: after a failure
+// message and the Choosing page, the location is set to PATH and Install is
+// clicked once more, and the outcome of that second attempt is the one that
+// counts. Lines printed:
 //   started <pid> / window <title> / location <text> / desktop on|off /
 //   page choosing|installing|finished / progress <n> / message <caption>: <text>
+//   / set location <text> / retry
 //   (line feeds written as \n) / clicked close|launch / exit <code> / result ok|failed
 // With --shots DIR, on each page it creates DIR\<page>.ready and waits up
 // to 60 s for DIR\<page>.done, so that a script outside can take a
@@ -54,6 +68,8 @@ struct Options {
   bool expectChoosing = false;
   std::wstring shots;
   DWORD timeoutMs = 120000;
+  std::wstring location;
+  std::wstring retryLocation;
 };
 
 std::string utf8(const std::wstring& text) {
@@ -163,6 +179,10 @@ bool parseOptions(int argc, wchar_t** argv, Options& options) {
     }
     else if (name == L"--shots")
       options.shots = value;
+    else if (name == L"--location")
+      options.location = value;
+    else if (name == L"--retry-location")
+      options.retryLocation = value;
     else if (name == L"--timeout")
       options.timeoutMs = static_cast<DWORD>(std::wcstoul(value.c_str(), nullptr, 10)) * 1000;
     else
@@ -224,12 +244,106 @@ void suspendThread(DWORD threadId, bool suspend) {
     ResumeThread(thread.get());
 }
 
+// Follows one attempt after Install was clicked: the progress, then the
+// Finished page (clicked as asked) or a failure message (read and confirmed).
+template <typename TimeLeft, typename Exited>
+Outcome followInstall(const Options& options, DWORD pid, HWND dialog, TimeLeft timeLeft, Exited exited) {
+  Outcome outcome = Outcome::TimedOut;
+  const DWORD dialogThread = GetWindowThreadProcessId(dialog, nullptr);
+  bool installingSeen = false;
+  DWORD installingSince = 0;
+  std::wstring lastStatus;
+  while (timeLeft() && outcome == Outcome::TimedOut) {
+    if (!IsWindow(dialog) || exited()) {
+      // "Already Running" hides the dialog and ends it after the message.
+      outcome = Outcome::Vanished;
+      break;
+    }
+    if (takeMessage(pid, dialog)) {
+      outcome = Outcome::Message;
+      // Any further box (a second message) is read and confirmed too.
+      for (int i = 0; i < 20; ++i) {
+        if (takeMessage(pid, dialog)) i = 0;
+        if (!IsWindow(dialog) || !IsWindowVisible(dialog) || controlShown(dialog, IDC_INSTALL_BUTTON)) break;
+        Sleep(50);
+      }
+      break;
+    }
+    const std::wstring status = controlText(dialog, IDC_STATUS_LINE);
+    if (controlShown(dialog, IDC_STATUS_LINE) && status != lastStatus) {
+      lastStatus = status;
+      const wchar_t* percent = std::wcsstr(status.c_str(), L"% Complete");
+      if (percent != nullptr) say("progress", status.substr(0, percent - status.c_str()));
+    }
+    if (!installingSeen && controlShown(dialog, IDC_PROGRESS_BAR) &&
+        !controlShown(dialog, IDC_CLOSE_BUTTON)) {
+      installingSeen = true;
+      installingSince = GetTickCount();
+      say("page installing");
+    }
+    if (installingSeen && installingSince != 0 && !options.shots.empty() &&
+        (status != L"0% Complete" || GetTickCount() - installingSince > 1500) &&
+        !controlShown(dialog, IDC_CLOSE_BUTTON)) {
+      // Keep the page on screen while the shot is taken.
+      installingSince = 0;
+      suspendThread(dialogThread, true);
+      pauseForShot(options, L"installing");
+      suspendThread(dialogThread, false);
+    }
+    if (controlShown(dialog, IDC_CLOSE_BUTTON) && controlShown(dialog, IDC_LAUNCH_BUTTON) &&
+        status == L"Installation Complete") {
+      say("page finished");
+      outcome = Outcome::Finished;
+      Sleep(200);
+      pauseForShot(options, L"finished");
+      say(options.launch ? "clicked launch" : "clicked close");
+      click(dialog, options.launch ? IDC_LAUNCH_BUTTON : IDC_CLOSE_BUTTON);
+      break;
+    }
+    Sleep(10);
+  }
+  return outcome;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   // A stand-in for a product's main program that keeps running for a while.
   if (argc == 3 && std::wstring(argv[1]) == L"--sleep") {
     Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) * 1000);
+    return 0;
+  }
+  if (argc == 4 && std::wstring(argv[1]) == L"--hold-file") {
+    ScopedKernelHandle file(CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    say(file ? "file held" : "file not opened");
+    if (file) Sleep(static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) * 1000);
+    return file ? 0 : 1;
+  }
+  if (argc == 5 && std::wstring(argv[1]) == L"--hold-pipe") {
+    const std::wstring name = L"\\\\.\\pipe\\" + std::wstring(argv[2]);
+    const DWORD instances = static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10));
+    ScopedKernelHandle pipe(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                             PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT, instances,
+                                             1024, 1024, 0, nullptr));
+    if (!pipe) {
+      say("pipe not created");
+      return 1;
+    }
+    say("pipe held");
+    const DWORD end = GetTickCount() + static_cast<DWORD>(std::wcstoul(argv[4], nullptr, 10)) * 1000;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+      // Non-blocking: fails with ERROR_PIPE_CONNECTED once a client is in,
+      // or ERROR_NO_DATA when it has come and gone already.
+      const DWORD error = ConnectNamedPipe(pipe.get(), nullptr) ? ERROR_PIPE_CONNECTED : GetLastError();
+      if (error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA) {
+        ULONG client = 0;
+        GetNamedPipeClientProcessId(pipe.get(), &client);
+        say("client", std::to_wstring(client));
+        DisconnectNamedPipe(pipe.get());
+      }
+      Sleep(20);
+    }
     return 0;
   }
   if (argc == 4 && std::wstring(argv[1]) == L"--ask-helper") {
@@ -328,6 +442,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     say(IsDlgButtonChecked(dialog, IDC_DESKTOP_ICON_BOX) == BST_CHECKED ? "desktop on"
                                                                           : "desktop off");
+    if (!options.location.empty()) {
+      SetDlgItemTextW(dialog, IDC_LOCATION_TEXT, options.location.c_str());
+      say("set location", options.location);
+    }
     say("page choosing");
     pauseForShot(options, L"choosing");
     if (options.expectChoosing) {
@@ -335,60 +453,17 @@ int wmain(int argc, wchar_t** argv) {
       outcome = Outcome::Closed;
     } else {
       click(dialog, IDC_INSTALL_BUTTON);
+      outcome = followInstall(options, pid, dialog, timeLeft, exited);
     }
-
-    const DWORD dialogThread = GetWindowThreadProcessId(dialog, nullptr);
-    bool installingSeen = false;
-    DWORD installingSince = 0;
-    std::wstring lastStatus;
-    while (timeLeft() && outcome == Outcome::TimedOut) {
-      if (!IsWindow(dialog) || exited()) {
-        // "Already Running" hides the dialog and ends it after the message.
-        outcome = Outcome::Vanished;
-        break;
-      }
-      if (takeMessage(pid, dialog)) {
-        outcome = Outcome::Message;
-        // Any further box (a second message) is read and confirmed too.
-        for (int i = 0; i < 20; ++i) {
-          if (takeMessage(pid, dialog)) i = 0;
-          if (!IsWindow(dialog) || !IsWindowVisible(dialog) || controlShown(dialog, IDC_INSTALL_BUTTON)) break;
-          Sleep(50);
-        }
-        break;
-      }
-      const std::wstring status = controlText(dialog, IDC_STATUS_LINE);
-      if (controlShown(dialog, IDC_STATUS_LINE) && status != lastStatus) {
-        lastStatus = status;
-        const wchar_t* percent = std::wcsstr(status.c_str(), L"% Complete");
-        if (percent != nullptr) say("progress", status.substr(0, percent - status.c_str()));
-      }
-      if (!installingSeen && controlShown(dialog, IDC_PROGRESS_BAR) &&
-          !controlShown(dialog, IDC_CLOSE_BUTTON)) {
-        installingSeen = true;
-        installingSince = GetTickCount();
-        say("page installing");
-      }
-      if (installingSeen && installingSince != 0 && !options.shots.empty() &&
-          (status != L"0% Complete" || GetTickCount() - installingSince > 1500) &&
-          !controlShown(dialog, IDC_CLOSE_BUTTON)) {
-        // Keep the page on screen while the shot is taken.
-        installingSince = 0;
-        suspendThread(dialogThread, true);
-        pauseForShot(options, L"installing");
-        suspendThread(dialogThread, false);
-      }
-      if (controlShown(dialog, IDC_CLOSE_BUTTON) && controlShown(dialog, IDC_LAUNCH_BUTTON) &&
-          status == L"Installation Complete") {
-        say("page finished");
-        outcome = Outcome::Finished;
-        Sleep(200);
-        pauseForShot(options, L"finished");
-        say(options.launch ? "clicked launch" : "clicked close");
-        click(dialog, options.launch ? IDC_LAUNCH_BUTTON : IDC_CLOSE_BUTTON);
-        break;
-      }
-      Sleep(10);
+    if (outcome == Outcome::Message && !options.retryLocation.empty() && IsWindow(dialog) &&
+        IsWindowVisible(dialog)) {
+      for (int i = 0; i < 100 && !controlShown(dialog, IDC_INSTALL_BUTTON); ++i) Sleep(20);
+      say("page", controlShown(dialog, IDC_INSTALL_BUTTON) ? L"choosing" : L"other");
+      SetDlgItemTextW(dialog, IDC_LOCATION_TEXT, options.retryLocation.c_str());
+      say("set location", options.retryLocation);
+      say("retry");
+      click(dialog, IDC_INSTALL_BUTTON);
+      outcome = followInstall(options, pid, dialog, timeLeft, exited);
     }
     if (outcome == Outcome::Message && IsWindow(dialog) && IsWindowVisible(dialog)) {
       // After a failure message the dialog restores the Choosing page.

@@ -1,4 +1,5 @@
 #include "common/platform/paths.h"
+#include "installer/folder_access.h"
 #include "installer/install_procedure.h"
 #include "installer/tests/memory_channel.h"
 #include "installer/progress_monitor.h"
@@ -45,6 +46,12 @@ class FakeHost final : public InstallHost {
     path.assign((dir_ / "Temp/" + name).c_str());
     return path;
   }
+  bool createTemporaryFolder(const char* path) override {
+    // Something that makes the folder again as soon as it is gone.
+    if (temporaryTakenOver) createFolder(path);
+    return createFolder(path);
+  }
+  void removeTemporaryFolder(const char* path) override { removeTree(path); }
   bool registerUninstall(RegistryRoot root, InstallContext&, UninstallManifest& manifest,
                          std::uint32_t estimatedKiB) override {
     roots.push_back(root);
@@ -63,6 +70,7 @@ class FakeHost final : public InstallHost {
   }
 
   bool noShellFolders = false;  // the folders cannot be formed (too long)
+  bool temporaryTakenOver = false;
   bool machineWritable = true;
   bool userWritable = true;
   std::vector<RegistryRoot> roots;
@@ -270,6 +278,76 @@ TEST(RunInstall, StopsAtTheFirstFailureAndLeavesTheRest) {
     if (c.result == 4) {
       EXPECT_TRUE(log.contains("Unknown resource type found\n"));
     }
+  }
+}
+
+// A run that was stopped (installer killed) leaves folders behind; the
+// unpacker does not report folders that exist already, yet they must be in
+// the manifest of the next run, once each, as a fresh install has them.
+TEST(RunInstall, FoldersLeftByAStoppedRunAreRecordedOnce) {
+  InstallRun run;
+  run.host.addPack(3, buildTestPack({{"bin", true, ""}, {"bin/tool.exe", false, "tool"}, {"readme.txt", false, "r"}}));
+  run.host.addPack(5, buildTestPack({{"cache", true, ""}, {"cache/deep", true, ""}, {"cache/deep/seed.txt", false, "s"}}));
+  makeFolder(run.install);
+  makeFolder(run.install + "/bin");
+  const std::string local = shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str();
+  makeFolder(local);
+  makeFolder(local + "/cache");
+  writeFile(run.dir / "uninstall.exe", "MZ uninstaller");
+  CurrentFolder here(run.dir);
+  ASSERT_EQ(run.go(false), 0);
+  EXPECT_EQ(run.manifestFile(),
+            "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
+            "PF \nPF bin\nPF bin/tool.exe\nPF readme.txt\n"
+            "UL \nUL cache\nUL cache/deep\nUL cache/deep/seed.txt\n"
+            "PF uninstall.exe\nRK HKLM key\nPF uninstall.info\n");
+}
+
+// The plug-in is loaded only from a temporary folder that this run made:
+// a folder that is there again after the removal stops the install before
+// anything is unpacked, and without a temporary pack nothing is loaded
+// from a folder someone else may have filled.
+TEST(RunInstall, PluginComesOnlyFromATemporaryFolderThisRunMade) {
+  {
+    InstallRun run;
+    LogCapture log({"ERR"});
+    run.host.temporaryTakenOver = true;
+    run.host.addPack(3, buildTestPack({{"readme.txt", false, "read me"}}));
+    run.host.addPack(6, buildTestPack({{"install-plugin.dll", false, "MZ"}}));
+    EXPECT_EQ(run.go(false, true), 1);
+    EXPECT_FALSE(fileExists(run.install.c_str())) << "nothing is unpacked";
+    EXPECT_TRUE(run.host.pluginFolder.empty());
+    EXPECT_TRUE(run.host.roots.empty());
+    EXPECT_EQ(run.host.shortcuts, 0);
+    EXPECT_TRUE(run.pipe.written().empty());
+    EXPECT_TRUE(log.contains("Unable to create the temporary folder " + (run.dir / "Temp/ZetTool") + "\n"));
+  }
+  {
+    InstallRun run;
+    run.host.addPack(3, buildTestPack({{"readme.txt", false, "read me"}}));
+    // No temporary pack: no folder is made, so none is loaded from, whatever
+    // may be planted at its path meanwhile.
+    CurrentFolder here(run.dir);
+    writeFile(run.dir / "uninstall.exe", "MZ uninstaller");
+    ASSERT_EQ(run.go(false), 0);
+    EXPECT_TRUE(run.host.pluginFolder.empty()) << "no temporary pack: no plug-in";
+  }
+}
+
+TEST(TemporaryFolderAccess, AdministratorsOnlyWheneverTheTokenHasMoreThanTheUsersRights) {
+  const struct {
+    bool elevated;
+    bool administrators;
+    FolderAccess access;
+  } cases[] = {
+      {false, false, FolderAccess::UserDefault},         // a standard user, or an unelevated administrator
+      {true, true, FolderAccess::AdministratorsOnly},    // elevated through the prompt
+      {false, true, FolderAccess::AdministratorsOnly},   // an administrator without UAC, SYSTEM
+      {true, false, FolderAccess::AdministratorsOnly},   // elevated without the group: fails safely
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.elevated) + std::to_string(c.administrators));
+    EXPECT_EQ(temporaryFolderAccess({c.elevated, c.administrators}), c.access);
   }
 }
 

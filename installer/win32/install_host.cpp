@@ -8,6 +8,7 @@
 #include "common/platform/win32/combine_path.h"
 #include "installer/win32/desktop_shortcut.h"
 #include "installer/win32/post_install_plugin.h"
+#include "installer/win32/temporary_folder.h"
 #include "installer/win32/uninstall_registration.h"
 
 #include <algorithm>
@@ -58,6 +59,18 @@ Utf8Text Win32InstallHost::shellDestination(int folderId, const char* name) {
 
 Utf8Text Win32InstallHost::temporaryDestination(const char* name) {
   return joined(temporaryFolder(), name);
+}
+
+bool Win32InstallHost::createTemporaryFolder(const char* path) {
+  const WideText folder = toWide(path);
+  if (folder.empty()) return false;
+  temporaryFolder_ = createHeldFolder(folder.c_str(), temporaryFolderAccess(processTokenRights()));
+  return static_cast<bool>(temporaryFolder_);
+}
+
+void Win32InstallHost::removeTemporaryFolder(const char* path) {
+  temporaryFolder_.reset(nullptr);
+  removeTree(path);
 }
 
 bool Win32InstallHost::registerUninstall(RegistryRoot root, InstallContext& context,

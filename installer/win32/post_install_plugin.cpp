@@ -2,14 +2,14 @@
 #include "installer/win32/post_install_plugin.h"
 
 #include "common/platform/win32/combine_path.h"
+#include "common/platform/win32/dll_search.h"
 #include "common/platform/win32/scoped_handle.h"
 
 void runPostInstallPlugin(const char* temporaryFolder) {
   const WideText folder = toWide(temporaryFolder);
   WideText path;
   if (folder.empty() || !combinePath(path, folder.c_str(), L"install-plugin.dll")) return;
-  SetDllDirectoryW(folder.c_str());
-  ScopedLibrary plugin(LoadLibraryW(path.c_str()));
+  ScopedLibrary plugin(loadLibraryFromItsFolder(path.c_str()));
   if (!plugin) return;
   using PostInstall = void (*)();
   const auto postInstall = reinterpret_cast<PostInstall>(

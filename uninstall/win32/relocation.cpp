@@ -50,6 +50,31 @@ ScopedKernelHandle openDeleteOnClose(const WideText& path) {
 
 CompanionFiles companionFiles() { return CompanionFiles{nullptr, 0}; }
 
+Utf8Text runningProgram() {
+  WideText path;
+  if (!ownPath(path)) return Utf8Text();
+  return toUtf8(path.c_str());
+}
+
+std::vector<std::uint8_t> runningProgramBytes() {
+  WideText path;
+  std::vector<std::uint8_t> bytes;
+  if (!ownPath(path)) return bytes;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (64 << 20)) {
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size()) {
+      bytes.clear();
+    }
+  }
+  CloseHandle(file);
+  return bytes;
+}
+
 Utf8Text programFolder() {
   WideText path;
   if (!ownPath(path)) return Utf8Text();

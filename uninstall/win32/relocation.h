@@ -4,6 +4,9 @@
 
 #include "common/text.h"
 
+#include <cstdint>
+#include <vector>
+
 // Names of the files that must travel with the program copy because it
 // cannot run without them. Our programs are linked statically, so the list
 // is empty; a build that needs run-time libraries names them here, and the
@@ -23,6 +26,14 @@ CompanionFiles companionFiles();
 // wait. Returns false when a copy could not be opened or the copy could not
 // be started; the copies that exist are then deleted before the return.
 bool startRelocatedCopy(const char* installFolder);
+
+// The running program's full path as UTF-8; empty when it cannot be
+// determined.
+Utf8Text runningProgram();
+// The running program file's bytes, read with every sharing allowed (the
+// relocation holds the copy with delete-on-close handles); empty when it
+// cannot be read.
+std::vector<std::uint8_t> runningProgramBytes();
 
 // The running program's folder (its path without the last component, as
 // the platform gives it), as UTF-8; empty when it cannot be determined.

@@ -3,6 +3,7 @@
 
 #include "common/log.h"
 #include "common/manifest_format.h"
+#include "common/platform/paths.h"
 #include "uninstall/command_line.h"
 #include "uninstall/uninstaller.h"
 #include "uninstall/win32/relocation.h"
@@ -36,9 +37,17 @@ void relocatedStart(const char* installFolder) {
       formatWide<2048>("Do you wish to uninstall %s?", uninstaller.displayName());
   if (MessageBoxW(nullptr, question.c_str(), L"Uninstall", MB_YESNO | MB_ICONINFORMATION) ==
       IDYES) {
+    // The uninstaller the registration starts: put back when something
+    // stays, so that the user can uninstall again once it is free.
+    const Utf8Text running = runningProgram();
+    const TextCopy registered = uninstaller.listedCopyOf(runningProgramBytes());
     uninstaller.deleteFiles();
     uninstaller.deleteDirectories();
-    uninstaller.deleteRegistryKeys();
+    if (uninstaller.keepWhatRemains(registered.c_str())) {
+      if (!registered.empty()) copyFileUtf8(running.c_str(), registered.c_str());
+    } else {
+      uninstaller.deleteRegistryKeys();
+    }
   }
   if (!startCarrier()) showError(formatWide<2048>("Unable to delete self!"), L"Error");
 }

@@ -19,6 +19,11 @@
 // pipe's server is not the installer's parent (it must refuse with 3).
 //   install_driver.exe --relay INSTALLER_DIR   (internal) starts the
 //       installer and exits with its exit code.
+//   install_driver.exe --damage-pack INSTALLER_EXE ID
+//       flips every bit of the middle byte of the "IPRT" resource ID in
+//       INSTALLER_EXE, as a damaged download would (for a pack that is
+//       mostly one large file, a byte of its stored data); exit code 0 when
+//       done, 1 otherwise.
 #include "common/install_settings.h"
 #include "common/platform/win32/scoped_handle.h"
 #include "common/platform/win32/windows_api.h"
@@ -71,6 +76,37 @@ bool writeValue(HANDLE pipe, std::uint32_t value) {
   return writeMessage(pipe, bytes.data(), bytes.size());
 }
 
+BOOL CALLBACK firstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
+  *reinterpret_cast<WORD*>(found) = language;
+  return FALSE;
+}
+
+int damagePack(const std::wstring& exe, int id) {
+  std::string bytes;
+  WORD language = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
+  {
+    ScopedLibrary module(LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (!module) return 1;
+    HRSRC resource = FindResourceW(module.get(), MAKEINTRESOURCEW(id), L"IPRT");
+    if (resource == nullptr) return 1;
+    EnumResourceLanguagesW(module.get(), L"IPRT", MAKEINTRESOURCEW(id), firstLanguage,
+                           reinterpret_cast<LONG_PTR>(&language));
+    const char* data = static_cast<const char*>(LockResource(LoadResource(module.get(), resource)));
+    const DWORD size = SizeofResource(module.get(), resource);
+    if (data == nullptr || size == 0) return 1;
+    bytes.assign(data, size);
+  }
+  bytes[bytes.size() / 2] = static_cast<char>(~bytes[bytes.size() / 2]);
+  HANDLE update = BeginUpdateResourceW(exe.c_str(), FALSE);
+  if (update == nullptr) return 1;
+  if (!UpdateResourceW(update, L"IPRT", MAKEINTRESOURCEW(id), language, &bytes[0],
+                       static_cast<DWORD>(bytes.size()))) {
+    EndUpdateResourceW(update, TRUE);
+    return 1;
+  }
+  return EndUpdateResourceW(update, FALSE) ? 0 : 1;
+}
+
 int relay(const std::wstring& installerDir) {
   ScopedKernelHandle installer(start(installerDir + L"\\installer.exe", L"", installerDir));
   if (!installer) return 2;
@@ -81,6 +117,9 @@ int relay(const std::wstring& installerDir) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"--relay") return relay(argv[2]);
+  if (argc == 4 && std::wstring(argv[1]) == L"--damage-pack") {
+    return damagePack(argv[2], static_cast<int>(std::wcstol(argv[3], nullptr, 10)));
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: install_driver INSTALLER_DIR INSTALL_PATH [--bits 32|64] [--desktop 0|1] "
                          "[--version N] [--length N] [--attempts N] [--via-relay]\n");

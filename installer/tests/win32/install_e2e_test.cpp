@@ -170,6 +170,8 @@ class InstallEndToEnd : public ::testing::Test {
     ASSERT_TRUE(copyFileUtf8((bin_ + "/installer.exe").c_str(), (setup_ + "/installer.exe").c_str()));
     const std::string plugin = readFile(bin_ + "/install_test_plugin.dll");
     ASSERT_NE(plugin, "<missing>");
+    const std::string pluginDependency = readFile(bin_ + "/install_test_plugin_dep.dll");
+    ASSERT_NE(pluginDependency, "<missing>");
     const std::map<int, std::vector<std::uint8_t>> packs = {
         {1, buildTestPack({folderEntry(""), folderEntry("bin"),
                            storedEntry("bin/tool.exe", "32-bit tool")})},
@@ -178,7 +180,8 @@ class InstallEndToEnd : public ::testing::Test {
         {3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "read me")})},
         {4, buildTestPack({folderEntry(""), storedEntry("common.dat", "common")})},
         {5, buildTestPack({folderEntry(""), storedEntry("local.dat", "local")})},
-        {6, buildTestPack({folderEntry(""), storedEntry("install-plugin.dll", plugin)})},
+        {6, buildTestPack({folderEntry(""), storedEntry("install-plugin.dll", plugin),
+                           storedEntry("install_test_plugin_dep.dll", pluginDependency)})},
         {7, buildTestPack({folderEntry(""), storedEntry("doc.txt", "document")})},
     };
     ASSERT_TRUE(addPayload(setup_ + "/installer.exe", packs)) << "error " << GetLastError();
@@ -233,6 +236,7 @@ TEST_F(InstallEndToEnd, InstallsEachBuildThroughThePipe) {
     EXPECT_EQ(readFile(std::string(shellFolderPath(kShellFolderDocuments, kProductName).c_str()) + "/doc.txt"),
               "document");
     EXPECT_FALSE(fileExists(temporaryProductFolder().c_str())) << "temporary folder left behind";
+    // Once, with its import found beside it in the temporary folder.
     EXPECT_EQ(readFile(setup_ + "/plugin-called.txt"), "called\n") << "postInstall runs once";
 
     const std::string expectedManifest = std::string("VERSION-1\n") +
