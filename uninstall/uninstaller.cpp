@@ -231,14 +231,14 @@ bool Uninstaller::keepWhatRemains(const char* uninstallerPath) {
     Log::write("ERR", "Unable to write %s\n", manifest.c_str());
     return true;
   }
-  std::fputs(kVersionLine, out);
+  std::fputs(kManifestHeader, out);
   if (!guid_.empty()) std::fprintf(out, "GUID %s\n", guid_.c_str());
   if (!product_.empty()) std::fprintf(out, "PRODUCT %s\n", product_.c_str());
   std::fprintf(out, "NAME %s\n", displayName_.c_str());
   for (std::size_t i : left) std::fprintf(out, "%s\n", lines_[i].c_str());
   if (uninstallerLine < files_.size()) std::fprintf(out, "%s\n", lines_[uninstallerLine].c_str());
   for (const TextCopy& key : registryKeys_) std::fprintf(out, "RK %s\n", key.c_str());
-  std::fprintf(out, "PF %s\n", kManifestName);
+  std::fprintf(out, "PF %s\n", kManifestFileName);
   std::fclose(out);
   return true;
 }
