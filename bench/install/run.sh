@@ -179,7 +179,8 @@ left_behind() {  # left_behind BEFORE AFTER LOG
   printf '%s %s %s\n' "$(grep -c '^f ' "$3")" "$(grep -c '^d ' "$3")" "$(grep -c '^k ' "$3")"
 }
 
-# Runs a Windows program under the stopwatch; prints "SECONDS EXIT BOXES".
+# Runs a Windows program under the stopwatch; prints its line,
+# "SECONDS EXIT BOXES PROCESSES".
 timed() {  # timed LOG [--answer TITLE] PROGRAM [ARGS...]
   local log=$1
   shift
@@ -276,9 +277,11 @@ install_and_remove() {  # install_and_remove NAME TOOL RUN
       result=$(timed "$work/logs/install-$tag.log" "$(winpath "$work/tools/copytree.exe")" \
         copy "\"$(winpath "$work/payload-$name")\"" "\"$target_win\"") ;;
   esac
-  read -r seconds code _ <<< "$result"
+  local seconds code boxes processes
+  read -r seconds code boxes processes <<< "$result"
   [ "${code:-x}" = 0 ] || die "$tool's install of $name failed: $(cat "$work/logs/install-$tag.log")"
   add "$name" "$tool" install "$seconds"
+  add "$name" "$tool" install-processes "$processes"
   check_installed "$target" "$name" "$tool"
 
   case "$tool" in
@@ -290,13 +293,13 @@ install_and_remove() {  # install_and_remove NAME TOOL RUN
       result=$(timed "$work/logs/uninstall-$tag.log" "$(winpath "$work/tools/copytree.exe")" \
         remove "\"$target_win\"") ;;
   esac
-  local boxes
-  read -r seconds code boxes <<< "$result"
+  read -r seconds code boxes processes <<< "$result"
   [ "${code:-x}" = 0 ] || die "$tool's uninstall of $name failed: $(cat "$work/logs/uninstall-$tag.log")"
   if [ "$tool" = ours ] && [ "$boxes" != 1 ]; then
     die "our uninstaller's question was answered $boxes times (see $work/logs/uninstall-$tag.log)"
   fi
   add "$name" "$tool" uninstall "$seconds"
+  add "$name" "$tool" uninstall-processes "$processes"
   snapshot "$work/logs/after-$tag"
   local left
   left=$(left_behind "$work/logs/before-$tag" "$work/logs/after-$tag" "$work/logs/left-$tag")
@@ -378,7 +381,13 @@ for name in $payloads; do
     'BEGIN { printf "%s files (%.1f MiB)", n, b / 1048576 }')
   [ "${missing[$name]}" -eq 0 ] || label="$label, ${missing[$name]} listed files missing"
   echo "| $label | build the installer | $(s "$name ours build") | $(s "$name nsis build") | $(ratio "$name ours build" "$name nsis build") | — | ${goal["$name build"]} |"
-  ours_size=$(size_of "$work/out/ours-$name")
+  # What is shipped: setup.exe when build-installer makes one (it carries
+  # the other files), else the whole output folder.
+  if [ -f "$work/out/ours-$name/setup.exe" ]; then
+    ours_size=$(size_of "$work/out/ours-$name/setup.exe")
+  else
+    ours_size=$(size_of "$work/out/ours-$name")
+  fi
   nsis_size=$(size_of "$work/out/nsis-$name")
   echo "| | output size | $(mib "$ours_size") MiB | $(mib "$nsis_size") MiB | $(awk -v a="$ours_size" -v b="$nsis_size" 'BEGIN { printf "%.2f", a / b }') | $(mib "${bytes[$name]}") MiB | |"
   for step in install uninstall; do
@@ -387,7 +396,8 @@ for name in $payloads; do
   echo "| | left behind (files / folders / keys) | $(left "$name ours left") | $(left "$name nsis left") | | $(left "$name copy left") | nothing |"
 done
 echo
-echo "Every run's figures (seconds; leftovers as files, folders, keys):"
+echo "Every run's figures (seconds; leftovers as files, folders, keys; processes"
+echo "timed in each install and uninstall, the first one included):"
 for key in $(printf '%s\n' "${!figure[@]}" | tr ' ' '_' | sort); do
   echo "  ${key//_/ }:${figure["${key//_/ }"]}"
 done

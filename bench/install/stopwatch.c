@@ -16,8 +16,9 @@
  * timed.
  *
  * Prints one line on standard output:
- *   SECONDS EXIT_CODE BOXES
- * (the first process's exit code; how many boxes were answered). Exits 0,
+ *   SECONDS EXIT_CODE BOXES PROCESSES
+ * (the first process's exit code; how many boxes were answered; how many
+ * processes the job held, the first one included). Exits 0,
  * or 1 when the job did not end within the limit (default 900 s; the job is
  * then terminated), 2 on a usage or start error. */
 #include "common/platform/win32/windows_api.h"
@@ -138,7 +139,11 @@ int wmain(int argc, wchar_t** argv) {
   }
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
-  printf("%.3f %lu %d\n", secondsBetween(start, end, frequency), (unsigned long)code, boxes);
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {0};
+  QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                            NULL);  /* best effort: the count is for the log only */
+  printf("%.3f %lu %d %lu\n", secondsBetween(start, end, frequency), (unsigned long)code, boxes,
+         (unsigned long)accounting.TotalProcesses);
   fflush(stdout);
   return ended ? 0 : 1;
 }
