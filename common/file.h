@@ -3,6 +3,7 @@
 
 #include "common/exception.h"
 
+#include <cstddef>
 #include <cstdio>
 
 class File {
@@ -18,8 +19,10 @@ class File {
   File& operator=(const File&) = delete;
 
   // Reads one line with its line end, at most kLineCapacity - 1 bytes (a
-  // longer line arrives in pieces). Returns false when nothing was read.
-  bool readLine(char (&line)[kLineCapacity]);
+  // longer line arrives in pieces), and terminates it. Returns the number
+  // of bytes read, 0 when nothing was. The count, not the terminator, is
+  // where the line ends: a line may hold zero bytes of its own.
+  std::size_t readLine(char (&line)[kLineCapacity]);
   bool atEnd() const;
 
  private:

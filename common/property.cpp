@@ -99,6 +99,17 @@ void readSectionBody(Reader& in, Property::Section& section) {
 
 }  // namespace
 
+class Property::Impl {
+ public:
+  // The parser behind Property::parseUtf8; fileName names the source in
+  // its warnings.
+  void parseUtf8(const char* text, std::size_t length);
+
+  Section root;
+  std::map<std::string, Section> sections;  // unsigned byte order of names
+  std::string fileName;
+};
+
 const char* Property::Section::get(const char* key) const {
   const auto found = entries_.find(key ? key : "");
   return found == entries_.end() ? nullptr : found->second.c_str();
@@ -113,8 +124,12 @@ Property::~Property() = default;
 
 void Property::load(const char* fileName) {
   CoreMappedFile file(fileName);
-  impl_->fileName = fileName ? fileName : "";
-  impl_->parseUtf8(reinterpret_cast<const char*>(file.data()), file.size());
+  parseUtf8(reinterpret_cast<const char*>(file.data()), file.size(), fileName);
+}
+
+void Property::parseUtf8(const char* text, std::size_t length, const char* sourceName) {
+  impl_->fileName = sourceName ? sourceName : "";
+  impl_->parseUtf8(text, length);
 }
 
 Property::Section& Property::section(const char* name) {

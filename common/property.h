@@ -23,8 +23,6 @@ class Property {
     std::map<std::string, std::string> entries_;
   };
 
-  class Impl;
-
   Property();
   ~Property();
   Property(const Property&) = delete;
@@ -33,23 +31,16 @@ class Property {
   // Maps the file read-only, parses it in place and releases the mapping.
   // The errors of the file primitives propagate unchanged.
   void load(const char* fileName);
+  // Adds the sections and entries of text[0, length) to the store, as load
+  // does with a file's bytes: never reads past length, needs no terminator,
+  // and reports nothing; a malformed line draws at most a warning on the
+  // "Warn" channel that names sourceName (null reads as empty).
+  void parseUtf8(const char* text, std::size_t length, const char* sourceName);
   // Null or empty gives the root section; another name gives that section,
   // created empty when new.
   Section& section(const char* name);
-  Impl& impl() { return *impl_; }
 
  private:
+  class Impl;
   std::unique_ptr<Impl> impl_;
-};
-
-class Property::Impl {
- public:
-  // Adds the sections and entries of text[0, length) to the store; never
-  // reads past length, needs no terminator, and reports nothing: a
-  // malformed line draws at most a warning on the "Warn" channel.
-  void parseUtf8(const char* text, std::size_t length);
-
-  Section root;
-  std::map<std::string, Section> sections;  // unsigned byte order of names
-  std::string fileName;
 };

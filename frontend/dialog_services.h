@@ -8,7 +8,6 @@
 
 #include <memory>
 
-class DialogWindow;
 class InstallJob;
 
 class DialogServices {
@@ -24,9 +23,6 @@ class DialogServices {
   virtual bool pathExists(const WideChar* path) = 0;
   // The platform's path combining; false (and empty) past 259 units.
   virtual bool combinePath(WideText& out, const WideChar* folder, const WideChar* name) = 0;
-  // Lets the user pick a folder in a picker owned by the window; false when
-  // cancelled or failed, and folder is then unchanged.
-  virtual bool browseForFolder(DialogWindow& owner, WideText& folder) = 0;
   // True when a process runs from exactly this path (UTF-8).
   virtual bool isProgramRunning(const char* expectedPath) = 0;
   // Starts the installation thread for the job and stores its record in

@@ -28,6 +28,9 @@ class DialogWindow {
   virtual void stopTimer(unsigned id) = 0;
   // Modal, owned by the dialog; returns when the user has closed it.
   virtual void messageBox(const WideChar* text, const WideChar* caption, MessageIcon icon) = 0;
+  // Lets the user pick a folder in a picker owned by the dialog; false when
+  // cancelled or failed, and folder is then not to be used.
+  virtual bool browseForFolder(WideText& folder) = 0;
   virtual void beep(unsigned soundType) = 0;
   virtual void endDialog(int result) = 0;
   // True while the left Ctrl key is down.

@@ -152,7 +152,7 @@ void setInstallLocation(DialogWindow& window, const WideChar* baseFolder,
 
 void browseForInstallFolder(InstallDialogContext& context, DialogWindow& window) {
   WideText folder;
-  if (context.services->browseForFolder(window, folder) && !folder.empty())
+  if (window.browseForFolder(folder) && !folder.empty())
     setInstallLocation(window, folder.c_str(), context);
 }
 

@@ -1,33 +1,26 @@
 #include "frontend/install_run.h"
 
+#include "common/setup_pipe.h"
 #include "common/setup_status.h"
-
 
 namespace {
 
 SetupPipeServer::WriteResult writeValue(SetupPipeServer& pipe, std::uint32_t value) {
-  const unsigned char bytes[4] = {
-      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-  return pipe.write(bytes, sizeof bytes);
+  const SetupValueBytes bytes = encodeSetupValue(value);
+  return pipe.write(bytes.data(), bytes.size());
 }
 
 }  // namespace
 
-WideText setupPipeName(const char* pipeName) {
-  // formatWide keeps 259 bytes of the UTF-8 name and converts them.
-  return formatWide<WideText::kCapacity>("\\\\.\\pipe\\%s", pipeName ? pipeName : "");
-}
-
 bool writeHandshake(const InstallJob& job, SetupPipeServer& pipe, InstallerProcess& installer,
                     SleepFunction sleep) {
   using Result = SetupPipeServer::WriteResult;
-  Result first = writeValue(pipe, kProtocolVersion);
+  Result first = writeValue(pipe, kSetupProtocolVersion);
   for (int attempt = 1;
        first == Result::NoClientYet && (attempt < kHandshakeAttempts || installer.isRunning());
        ++attempt) {
     sleep(kHandshakeRetryMs);
-    first = writeValue(pipe, kProtocolVersion);
+    first = writeValue(pipe, kSetupProtocolVersion);
   }
   // Without the version the installer must not see the rest: give up here
   // and let the caller close the pipe so that a late client's read fails.

@@ -51,10 +51,6 @@ using SleepFunction = void (*)(unsigned milliseconds);
 // 400 ms of the first attempts to start it).
 constexpr int kHandshakeAttempts = 20;
 constexpr unsigned kHandshakeRetryMs = 20;
-constexpr std::uint32_t kProtocolVersion = 1;
-
-// "\\.\pipe\<pipeName>" from at most 259 bytes of UTF-8.
-WideText setupPipeName(const char* pipeName);
 
 // Writes the five handshake fields. True only when every field was written;
 // false when the first field found no client (within its attempts, and

@@ -1,5 +1,6 @@
 // A counting semaphore as the platform has it (initial count 0, maximum 1),
-// behind an opaque handle so that the lock built on it stays portable.
+// behind an opaque handle so that the lock built on it stays portable, and
+// the platform's way of giving up the rest of a time slice.
 #pragma once
 
 using SemaphoreHandle = void*;
@@ -11,3 +12,5 @@ void waitSemaphore(SemaphoreHandle semaphore);
 // Raises the count by one.
 void releaseSemaphore(SemaphoreHandle semaphore);
 void closeSemaphore(SemaphoreHandle semaphore);
+// Lets another ready thread run before this one goes on.
+void yieldThread();

@@ -1,12 +1,9 @@
 #include "installer/installer_entry.h"
 
 #include "common/install_settings.h"
+#include "common/setup_pipe.h"
 #include "common/setup_status.h"
 #include "installer/setup_request.h"
-
-WideText setupPipeName(const char* productGuid) {
-  return formatWide<WideText::kCapacity>("\\\\.\\pipe\\%s", productGuid ? productGuid : "");
-}
 
 int exitCodeForInstallResult(int result) {
   switch (result) {

@@ -24,9 +24,6 @@ class PipeConnector {
 // failed, 2 size mismatch, 3 checksum mismatch, 4 unknown resource id).
 using InstallProcedure = int (*)(InstallContext& context);
 
-// "\\.\pipe\" and the product GUID (empty GUID when it is absent).
-WideText setupPipeName(const char* productGuid);
-
 // The exit code for the install procedure's result: 0 stays 0, 1 becomes
 // DiskWriteError (8), 2, 3 and 4 (the payload does not match its own
 // checksums, or has an id nobody knows) become InvalidResource (9). The

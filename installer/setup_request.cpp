@@ -1,15 +1,15 @@
 #include "installer/setup_request.h"
 
+#include "common/setup_pipe.h"
 #include "common/setup_status.h"
 
 namespace {
 
 // One 4-byte message as a little-endian value; 0 when the read fails.
 std::uint32_t readValue(MessageChannel& pipe) {
-  std::uint8_t bytes[4] = {};
-  pipe.read(bytes, sizeof bytes);
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  SetupValueBytes bytes = {};
+  pipe.read(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  return decodeSetupValue(bytes);
 }
 
 int code(SetupStatus status) { return static_cast<int>(status); }

@@ -15,8 +15,6 @@ struct SetupRequest {
   ShortText installPath;             // UTF-8, at most 259 bytes
 };
 
-// The only protocol version this installer speaks.
-constexpr std::uint32_t kSetupProtocolVersion = 1;
 // Path length fields from 1 to this value are accepted.
 constexpr std::uint32_t kMaxInstallPathBytes = 259;
 

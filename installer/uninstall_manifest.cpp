@@ -1,15 +1,13 @@
 #include "installer/uninstall_manifest.h"
 
 #include "common/log.h"
+#include "common/manifest_format.h"
 #include "common/platform/filewriter.h"
 #include "common/platform/paths.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr char kHeader[] = "VERSION-1\n";
-constexpr char kManifestName[] = "uninstall.info";
 
 Utf8Text withSlashes(const char* path) {
   Utf8Text copy;
@@ -69,10 +67,10 @@ void UninstallManifest::writeUninstallInfo(const char* installPath) {
   ShortText base;
   base.assign(installPath);  // at most 260 bytes; a longer path is rejected below
   base.replaceAll('\\', '/');
-  recordPath(base.c_str(), kManifestName);
+  recordPath(base.c_str(), kManifestFileName);
   ShortText path;
-  if (!joinSlash(path, installPath, kManifestName)) {
-    Log::write("ERR", "Uninstall manifest path too long: %s/%s\n", installPath, kManifestName);
+  if (!joinSlash(path, installPath, kManifestFileName)) {
+    Log::write("ERR", "Uninstall manifest path too long: %s/%s\n", installPath, kManifestFileName);
     ZET_RAISE(path_too_long_error, "UninstallManifest::writeUninstallInfo", "installer/uninstall_manifest.cpp");
   }
   save(path.c_str());
@@ -80,7 +78,7 @@ void UninstallManifest::writeUninstallInfo(const char* installPath) {
 
 void UninstallManifest::save(const char* path) const {
   FileWriter writer(path);
-  writer.write(kHeader, sizeof kHeader - 1);
+  writer.write(kManifestHeader, kManifestHeaderLength);
   for (const TextCopy& line : lines_) writer.write(line.c_str(), static_cast<std::uint32_t>(line.length()));
 }
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 extern "C" {
-#include "LzmaDec.h"
 #include "LzmaEnc.h"
 }
 
@@ -67,17 +66,4 @@ int lzmaEncodeOnce(const std::uint8_t* data, std::size_t size, std::uint8_t* out
                                  &propsSize, 0, nullptr, &heap, &heap);
   if (result == SZ_OK) written = LZMA_PROPS_SIZE + streamSize;
   return result;
-}
-
-bool lzmaDecode(const std::uint8_t* stored, std::size_t storedSize, std::uint8_t* out,
-                std::size_t size) {
-  if (storedSize < LZMA_PROPS_SIZE) return false;
-  SizeT outSize = size;
-  SizeT inSize = storedSize - LZMA_PROPS_SIZE;
-  ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-  const SRes result = LzmaDecode(out, &outSize, stored + LZMA_PROPS_SIZE, &inSize, stored,
-                                 LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &heap);
-  // Without an end marker the stream ends where the output limit is reached;
-  // a stream that needs more input than it has is damaged.
-  return result == SZ_OK && outSize == size && status != LZMA_STATUS_NEEDS_MORE_INPUT;
 }

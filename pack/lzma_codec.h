@@ -1,5 +1,7 @@
-// The pack's LZMA coder: raw LZMA1 streams behind a 5-byte properties block.
-// This pair of files is the only place that sees the LZMA SDK.
+// The pack's LZMA encoder: raw LZMA1 streams behind a 5-byte properties
+// block. This pair of files and the decoder's (lzma_decoder.h) are the only
+// places that see the LZMA SDK; the decoder is apart so that a program that
+// only unpacks links no encoder.
 #pragma once
 
 #include <cstddef>
@@ -41,9 +43,3 @@ class LzmaEncoder {
 // per call; what LzmaEncoder::encode must match. Same results.
 int lzmaEncodeOnce(const std::uint8_t* data, std::size_t size, std::uint8_t* out,
                    std::size_t capacity, std::size_t& written);
-
-// Decodes stored bytes (the properties block, then the stream) into
-// out[0, size) with the properties the block names. Returns true only when
-// the decoder reports no error and produced exactly size bytes.
-bool lzmaDecode(const std::uint8_t* stored, std::size_t storedSize, std::uint8_t* out,
-                std::size_t size);

@@ -15,5 +15,8 @@ bool sameFile(const char* a, const char* b);
 // True when the UTF-8 path names an existing ordinary file (not a folder
 // or a device).
 bool isRegularFile(const char* path);
+// Renames the UTF-8 path from to the path to, replacing a file there; false
+// when it cannot (to open elsewhere on Windows, another volume, refused).
+bool replaceFile(const char* from, const char* to);
 
 }  // namespace Machine

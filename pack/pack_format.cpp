@@ -69,6 +69,14 @@ bool dataInPack(const Entry& entry, std::uint32_t packSize, std::uint32_t direct
          entry.storedSize <= dataEnd - entry.dataOffset;
 }
 
+bool sizeFitsStoredBytes(const Entry& entry) {
+  if (!entry.compressed() || entry.storedSize <= kLzmaPropsSize) {
+    return entry.size == entry.storedSize;
+  }
+  const std::uint64_t stream = entry.storedSize - kLzmaPropsSize;
+  return entry.size <= stream * kMaxLzmaExpansion;
+}
+
 bool isSafeName(const char* name) {
   if (name[0] == '/' || name[0] == '\\') return false;
   const char* component = name;

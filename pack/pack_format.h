@@ -23,9 +23,12 @@ std::uint16_t readU16(const std::uint8_t* p);
 void writeU32(std::uint8_t* p, std::uint32_t value);
 
 // The name field of a name of nameLength bytes: the name, a terminator and
-// 0 to 3 more zeros, so that the field is a multiple of 4.
+// 4 - ((nameLength + 1) mod 4) more zeros, i.e. 1 to 4 of them, so that the
+// field is a multiple of 4. (Packs written before this rule was followed
+// have 0 to 3; readers take every record's length from its own field, so
+// both read alike.)
 constexpr std::uint32_t nameFieldLength(std::uint32_t nameLength) {
-  return nameLength + 1 + (3 - (nameLength % 4));
+  return nameLength + 1 + (4 - (nameLength + 1) % 4);
 }
 constexpr std::uint32_t recordLength(std::uint32_t nameLength) {
   return kRecordFixedSize + nameFieldLength(nameLength);
@@ -69,6 +72,20 @@ RecordCheck readRecord(const std::uint8_t* bytes, std::uint32_t size, std::uint3
 // True when the file entry's stored bytes lie inside the data area, i.e.
 // between the header and the directory of a pack of packSize bytes.
 bool dataInPack(const Entry& entry, std::uint32_t packSize, std::uint32_t directorySize);
+
+// A compressed entry's size can be at most this many times the length of
+// its stream (the stored bytes after the properties block). Each of the
+// range coder's decisions costs at least 0.022 bits (11-bit probabilities
+// that adapt by 1/32), and the cheapest bytes, a repeated match of the
+// longest length (273), take 14 decisions: about 7,100 bytes per stream
+// byte at most. The bound leaves more than twice that.
+constexpr std::uint32_t kMaxLzmaExpansion = 16384;
+
+// True when the entry's stored bytes can hold its size: an uncompressed
+// entry stores exactly its size, a compressed one (more than the 5
+// properties bytes) at most kMaxLzmaExpansion bytes per stream byte. A
+// reader refuses any other entry before it reserves memory for it.
+bool sizeFitsStoredBytes(const Entry& entry);
 
 // True when the name may be joined to a destination: it is not absolute
 // ("/" or "\" first), has no ":" (drive letters, alternate streams) and no

@@ -46,13 +46,21 @@ class Packer {
                            // that come out under the same name
   };
 
+  // How a file's data went into the pack.
+  enum class Storage : int {
+    kCompressed = 0,    // LZMA: the properties block and the stream
+    kUncompressed = 1,  // as it is: the encoder's output did not fit its limit
+    kOutOfMemory = 2,   // as it is: the encoder or its buffer ran out of memory
+  };
+
   // Reports of the packer, on the thread that called pack.
   class PackListener {
    public:
     // Before the first file: how many files and bytes there are to pack.
     virtual void onPackStart(std::uint32_t files, std::uint64_t bytes) = 0;
     // A file's stored bytes have been written to the pack.
-    virtual void onFilePacked(const char* name, std::uint32_t size, std::uint32_t storedSize) = 0;
+    virtual void onFilePacked(const char* name, std::uint32_t size, std::uint32_t storedSize,
+                              Storage how) = 0;
 
    protected:
     ~PackListener() = default;
@@ -70,7 +78,8 @@ class Packer {
   void setDestination(const char* utf8Folder);
 
   // Unpacks the pack at bytes[0, size) into the destination, verifying
-  // every file it writes; the listener may be null. Returns a Result.
+  // every file it writes; the listener may be null. Returns a Result; after
+  // a failure failedPath() names the entry it stopped at.
   int unpack(Listener* listener, std::uint32_t size, const std::uint8_t* bytes);
 
   // Packs the tree under sourceFolder (UTF-8) into the file packPath: the
@@ -78,14 +87,19 @@ class Packer {
   // the tree were walked as "." from inside it. Files are compressed on
   // `jobs` threads (0 or 1: on the calling thread); the pack is the same
   // byte for byte whatever the count. A pack file found inside the tree
-  // (left by an earlier run into the same path) is not packed. Returns a
-  // PackResult; on failure no pack file is left behind (unless the path
-  // names a device, which is only written to) and failedPath() names what
-  // failed. The listener may be null. Progress notes go to "LOG".
+  // (left by an earlier run into the same path), or its temporary file, is
+  // not packed. The pack is
+  // written beside packPath under a temporary name and replaces what
+  // packPath held only once it is complete (a path that names a device is
+  // written directly). Returns a PackResult; on failure packPath holds what
+  // it held before and failedPath() names what failed. The listener may be
+  // null. Progress notes go to "LOG".
   int pack(const char* sourceFolder, const char* packPath, unsigned jobs,
            PackListener* listener);
 
-  // The file, folder or pack path that the last failed pack stopped at.
+  // What the last failed call stopped at: for pack the file, folder or pack
+  // path; for unpack the entry's name as the pack stores it (empty when the
+  // header or a record itself is damaged). Empty after a success.
   const char* failedPath() const;
 
   // The number of cores, bounded so that every thread's encoder (several

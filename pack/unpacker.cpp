@@ -5,12 +5,10 @@
 #include "common/platform/filewriter.h"
 #include "common/platform/paths.h"
 #include "pack/checksum.h"
-#include "pack/lzma_codec.h"
+#include "pack/lzma_decoder.h"
+#include "pack/pack_format.h"
 #include "pack/packer_impl.h"
 
-#include <algorithm>
-#include <cstring>
-#include <string>
 #include <new>
 
 namespace {
@@ -44,6 +42,48 @@ void createFolders(Packer::Listener* listener, const char* destination, const Ta
   if (createFolder(target.c_str())) reportFolder(listener, destination, target.c_str());
 }
 
+// Decodes or takes the entry's bytes, writes them to the target and verifies
+// the written file. Returns a Result; every failure is logged here.
+int unpackFile(Packer::Impl& impl, Packer::Listener* listener, const std::uint8_t* pack,
+               const Entry& entry, const TargetPath& target) {
+  // A size the stored bytes cannot hold is refused before any buffer is
+  // reserved for it: a damaged record claiming 4 GiB costs nothing.
+  if (!PackFormat::sizeFitsStoredBytes(entry)) {
+    Log::write("LOG", "Size mismatch for %s\n", entry.name);
+    return Packer::kSizeMismatch;
+  }
+  const std::uint8_t* data = pack + entry.dataOffset;
+  if (entry.compressed() && entry.storedSize > PackFormat::kLzmaPropsSize) {
+    if (!impl.work.reserve(entry.size)) {
+      Log::write("LOG", "Error writing file %s\n", entry.name);
+      return Packer::kWriteFailed;
+    }
+    if (!lzmaDecode(data, entry.storedSize, impl.work.data(), entry.size)) {
+      Log::write("LOG", "Size mismatch for %s\n", entry.name);
+      return Packer::kSizeMismatch;
+    }
+    data = impl.work.data();
+  }
+  try {
+    {
+      FileWriter writer(target.c_str());
+      // The count is not examined: the verification catches a short write.
+      writer.write(data, entry.size);
+      if (listener != nullptr) listener->onFile(impl.destination.c_str(), entry.name);
+    }
+    CoreMappedFile written(target.c_str());
+    if (packChecksum(written.data(), written.size()) != entry.checksum) {
+      Log::write("LOG", "CRC mismatch for %s\n", entry.name);
+      return Packer::kCrcMismatch;
+    }
+    return Packer::kUnpacked;
+  } catch (const zet::exception&) {
+  } catch (const std::bad_alloc&) {
+  }
+  Log::write("LOG", "Error writing file %s\n", entry.name);
+  return Packer::kWriteFailed;
+}
+
 const char* describe(RecordCheck check) {
   switch (check) {
     case RecordCheck::kTruncated: return "runs past the end of the pack";
@@ -56,17 +96,10 @@ const char* describe(RecordCheck check) {
 
 }  // namespace
 
-Packer::Packer() : impl_(new Impl) {}
-Packer::~Packer() = default;
-
-void Packer::setDestination(const char* utf8Folder) {
-  std::string folder(utf8Folder ? utf8Folder : "");
-  std::replace(folder.begin(), folder.end(), '\\', '/');
-  impl_->destination.assign(folder.c_str());
-}
-
 int Packer::unpack(Listener* listener, std::uint32_t size, const std::uint8_t* bytes) {
   using namespace PackFormat;
+  Impl& impl = *impl_;
+  impl.failedPath.clear();
   if (bytes == nullptr || size < 4 || readU32(bytes) != kMagic) return kUnpacked;
   // A pack too short for its header or directory cannot be walked at all.
   if (size < kHeaderSize || readU32(bytes + 12) > size - kHeaderSize) {
@@ -80,7 +113,6 @@ int Packer::unpack(Listener* listener, std::uint32_t size, const std::uint8_t* b
     Log::write("LOG", "Corrupt directory\n");
   }
 
-  Impl& impl = *impl_;
   const char* destination = impl.destination.c_str();
   int result = kUnpacked;
   std::uint32_t total = 0;
@@ -111,50 +143,12 @@ int Packer::unpack(Listener* listener, std::uint32_t size, const std::uint8_t* b
       Log::write("LOG", "Data out of range for %s\n", entry.name);
       result = kSizeMismatch;
     } else {
-      const std::uint8_t* stored = bytes + entry.dataOffset;
-      const std::uint8_t* data = stored;
-      std::uint32_t count = entry.storedSize;
-      bool decoded = true;
-      if (entry.compressed() && entry.storedSize > kLzmaPropsSize) {
-        try {
-          impl.work.reserve(entry.size);
-          decoded = lzmaDecode(stored, entry.storedSize, impl.work.data(), entry.size);
-          data = impl.work.data();
-          count = entry.size;
-        } catch (const std::bad_alloc&) {
-          Log::write("LOG", "Error writing file %s\n", entry.name);
-          result = kWriteFailed;
-        }
-      }
-      if (result != kUnpacked) {
-        // no memory for the decoded data: reported above
-      } else if (!decoded || count != entry.size) {
-        Log::write("LOG", "Size mismatch for %s\n", entry.name);
-        result = kSizeMismatch;
-      } else {
-        try {
-          {
-            FileWriter writer(target.c_str());
-            // The count is not examined: the verification catches a short write.
-            writer.write(data, count);
-            if (listener != nullptr) listener->onFile(destination, entry.name);
-          }
-          CoreMappedFile written(target.c_str());
-          if (packChecksum(written.data(), written.size()) != entry.checksum) {
-            Log::write("LOG", "CRC mismatch for %s\n", entry.name);
-            result = kCrcMismatch;
-          }
-        } catch (const zet::exception&) {
-          Log::write("LOG", "Error writing file %s\n", entry.name);
-          result = kWriteFailed;
-        } catch (const std::bad_alloc&) {
-          Log::write("LOG", "Error writing file %s\n", entry.name);
-          result = kWriteFailed;
-        }
-      }
+      result = unpackFile(impl, listener, bytes, entry, target);
     }
-    total += entry.storedSize;
+    // Folders count 0, whatever a damaged record claims as their stored size.
+    if (!entry.folder()) total += entry.storedSize;
     if (listener != nullptr) listener->onProgress(total, size);
+    if (result != kUnpacked) impl.failedPath = entry.name;
     offset += length;
   }
   return result;

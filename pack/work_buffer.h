@@ -5,20 +5,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 class WorkBuffer {
  public:
+  // Raises std::bad_alloc when the first buffer cannot be had.
   explicit WorkBuffer(std::size_t capacity)
       : bytes_(new std::uint8_t[capacity]), capacity_(capacity) {}
 
-  // Raises std::bad_alloc when a larger buffer cannot be had; the old one is
-  // freed first so that both never need to exist at once.
-  void reserve(std::size_t needed) {
-    if (needed <= capacity_) return;
+  // Makes room for needed bytes; false (capacity 0, nothing raised) when a
+  // larger buffer cannot be had. The old one is freed first so that both
+  // never need to exist at once.
+  bool reserve(std::size_t needed) {
+    if (needed <= capacity_) return true;
     bytes_.reset();
     capacity_ = 0;
-    bytes_.reset(new std::uint8_t[needed]);
+    bytes_.reset(new (std::nothrow) std::uint8_t[needed]);
+    if (!bytes_) return false;
     capacity_ = needed;
+    return true;
   }
 
   std::uint8_t* data() { return bytes_.get(); }

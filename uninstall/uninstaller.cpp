@@ -2,6 +2,7 @@
 
 #include "common/file.h"
 #include "common/log.h"
+#include "common/manifest_format.h"
 #include "common/platform/paths.h"
 #include "uninstall/directory_list.h"
 
@@ -9,9 +10,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr char kVersionLine[] = "VERSION-1\n";
-constexpr char kManifestName[] = "uninstall.info";
 
 // Longest first; texts of equal length keep their order.
 void sortLongestFirst(std::vector<TextCopy>& texts) {
@@ -34,7 +32,7 @@ Uninstaller::Uninstaller(const char* installFolder, RegistryKeyDeleter& registry
 
 Uninstaller::Path Uninstaller::manifestPath() const {
   Path path;
-  if (!installFolder_.empty()) joinSlash(path, installFolder_.c_str(), kManifestName);
+  if (!installFolder_.empty()) joinSlash(path, installFolder_.c_str(), kManifestFileName);
   return path;
 }
 
@@ -43,16 +41,19 @@ void Uninstaller::readManifest() {
   // An empty path opens nothing and raises File::open_error.
   File file(path.empty() ? nullptr : path.c_str());
   char line[File::kLineCapacity];
-  if (!file.readLine(line)) return;  // an empty manifest lists nothing
-  if (std::strcmp(line, kVersionLine) != 0)
+  std::size_t n = file.readLine(line);
+  if (n == 0) return;  // an empty manifest lists nothing
+  if (n != kManifestHeaderLength || std::memcmp(line, kManifestHeader, n) != 0)
     ZET_RAISE(Uninstaller::version_error, "Uninstaller::readManifest", "uninstall/uninstaller");
 
   bool skipping = false;  // inside the remaining pieces of an over-long line
   while (!file.atEnd()) {
-    if (!file.readLine(line)) continue;
-    const std::size_t n = std::strlen(line);
+    // The length is what was read, never strlen: a zero byte inside a line
+    // must not make the whole line look like the head of an over-long one.
+    n = file.readLine(line);
+    if (n == 0) continue;
     // A piece without its line end is a whole line only at the end of the file.
-    const bool complete = (n > 0 && line[n - 1] == '\n') || file.atEnd();
+    const bool complete = line[n - 1] == '\n' || file.atEnd();
     if (skipping) {
       skipping = !complete;
       continue;
@@ -62,7 +63,13 @@ void Uninstaller::readManifest() {
       skipping = true;
       continue;
     }
-    if (n > 0 && line[n - 1] == '\n') line[n - 1] = 0;
+    if (line[n - 1] == '\n') line[--n] = 0;
+    // The installer never writes a zero byte; such a line is damaged, and
+    // the text before the zero could name another file.
+    if (std::memchr(line, 0, n) != nullptr) {
+      Log::write("WARN", "Skipping a manifest line that holds a zero byte.\n");
+      continue;
+    }
     handleLine(line);
   }
 }

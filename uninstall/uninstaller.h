@@ -27,8 +27,10 @@ class Uninstaller {
   // Reads the manifest. Raises File::open_error when it cannot be opened
   // and version_error when its first line is wrong; an empty file is an
   // empty manifest. A line longer than the reader's piece of 1,023 bytes,
-  // and a full path that would not fit a Path, are skipped with a "WARN"
-  // line: a cut path could name another file.
+  // a line that holds a zero byte, and a full path that would not fit a
+  // Path, are skipped with a "WARN" line: a cut path could name another
+  // file. Line lengths are the bytes read, so such a line never takes the
+  // next one with it.
   void readManifest();
 
   const char* guid() const { return guid_.c_str(); }

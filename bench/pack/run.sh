@@ -48,10 +48,9 @@ if [ -n "$new_list" ] || [ ! -f "$list" ]; then
   mv "$list.new" "$list"
 fi
 
-# Build a zetpack without sanitizers for the measurements.
-cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DZET_SANITIZE=OFF > /dev/null
-cmake --build "$work/build" -j "$cores" --target zetpack > /dev/null
-zetpack=$work/build/bin/zetpack
+# The zetpack publishers run: the native release tree, without sanitizers.
+(cd "$root" && cmake --preset native > /dev/null && cmake --build --preset native -j "$cores" --target zetpack > /dev/null)
+zetpack=$root/build/native/bin/zetpack
 
 rm -rf "$work/corpus" "$work/out"
 mkdir -p "$work/corpus" "$work/out"

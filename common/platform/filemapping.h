@@ -13,7 +13,8 @@ class FileMapping {
 
   // Maps the file behind handle read-only; the handle stays with the caller.
   // Raises zero_sized_file_error for an empty file, mapping_error when the
-  // mapping cannot be made.
+  // mapping cannot be made, the file's size cannot be read, or the file
+  // holds 4 GiB or more (its size would not fit the 32-bit count).
   static FileMapping createFromHandle(const FileHandle& file);
 
   FileMapping(FileMapping&& other) noexcept;
@@ -21,7 +22,7 @@ class FileMapping {
   FileMapping(const FileMapping&) = delete;
   ~FileMapping();
 
-  // Low 32 bits of the file's size; files of 4 GiB and more are not handled.
+  // The file's size, below 4 GiB by construction.
   std::uint32_t size() const { return size_; }
 
   // A read-only view of the whole file, or null when it cannot be mapped.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -58,6 +60,35 @@ TEST(CoreMappedFile, MapsTheWholeFileAndRejectsEmptyOnes) {
   EXPECT_THROW(CoreMappedFile((dir / "missing").c_str()), FileHandle::open_error);
 }
 
+// Sparse files, so nothing near 4 GiB is written. The size must never be
+// cut to its low 32 bits: 4 GiB would read as an empty file, 4 GiB + 5 as a
+// file of 5 bytes.
+TEST(FileMapping, FilesOf4GiBAndMoreAreRefusedNotCut) {
+  constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
+  const struct {
+    std::uint64_t size;
+    bool refused;
+  } cases[] = {{k4GiB - 1, false}, {k4GiB, true}, {k4GiB + 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    TempDir dir;
+    const std::string path = dir / "big.bin";
+    writeFile(path, "");
+    std::filesystem::resize_file(std::filesystem::u8path(path), c.size);
+    {
+      FileHandle handle(path.c_str());
+      if (c.refused) {
+        EXPECT_THROW(FileMapping::createFromHandle(handle), FileMapping::mapping_error);
+      } else {
+        EXPECT_EQ(FileMapping::createFromHandle(handle).size(), 0xFFFFFFFFu);
+      }
+    }
+    if (c.refused) {
+      EXPECT_THROW(CoreMappedFile(path.c_str()), FileMapping::mapping_error);
+    }
+  }
+}
+
 TEST(CoreMappedFile, ErrorsCarryTheirOrigin) {
   TempDir dir;
   try {
@@ -75,17 +106,30 @@ TEST(File, ReadsLinesInTextModeAndInPieces) {
   writeFile(dir / "lines.txt", "VERSION-1\r\n" + std::string(1500, 'x') + "\nend");
   File file((dir / "lines.txt").c_str());
   char line[File::kLineCapacity];
-  ASSERT_TRUE(file.readLine(line));
+  ASSERT_EQ(file.readLine(line), 10u);
   EXPECT_STREQ(line, "VERSION-1\n");
-  ASSERT_TRUE(file.readLine(line));
+  ASSERT_EQ(file.readLine(line), 1023u);
   EXPECT_EQ(std::strlen(line), 1023u);
-  ASSERT_TRUE(file.readLine(line));
+  ASSERT_EQ(file.readLine(line), 1500u - 1023u + 1u);
   EXPECT_EQ(std::strlen(line), 1500u - 1023u + 1u);
-  ASSERT_TRUE(file.readLine(line));
+  ASSERT_EQ(file.readLine(line), 3u);
   EXPECT_STREQ(line, "end");
-  EXPECT_FALSE(file.readLine(line));
+  EXPECT_EQ(file.readLine(line), 0u);
   EXPECT_TRUE(file.atEnd());
   EXPECT_THROW(File((dir / "missing").c_str()), File::open_error);
+}
+
+TEST(File, CountsTheZeroBytesOfALine) {
+  TempDir dir;
+  writeFile(dir / "zero.txt", std::string("a\0b\n\0\nc", 7));
+  File file((dir / "zero.txt").c_str());
+  char line[File::kLineCapacity];
+  ASSERT_EQ(file.readLine(line), 4u);
+  EXPECT_EQ(std::string(line, 4), std::string("a\0b\n", 4));
+  ASSERT_EQ(file.readLine(line), 2u);
+  EXPECT_EQ(std::string(line, 2), std::string("\0\n", 2));
+  ASSERT_EQ(file.readLine(line), 1u);
+  EXPECT_STREQ(line, "c");
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ const ParseCase kCases[] = {
 TEST(PropertyParse, TableOfLines) {
   for (const auto& c : kCases) {
     Property store;
-    store.impl().parseUtf8(c.text, std::strlen(c.text));
+    store.parseUtf8(c.text, std::strlen(c.text), "");
     const char* value = store.section(c.section).get(c.key);
     if (c.expected == nullptr) {
       EXPECT_EQ(value, nullptr) << "input: " << c.text;
@@ -75,7 +75,7 @@ TEST(PropertyParse, TableOfLines) {
 TEST(PropertyParse, NeverReadsPastTheLength) {
   const char text[] = "a=12345";
   Property store;
-  store.impl().parseUtf8(text, 4);  // "a=12"
+  store.parseUtf8(text, 4, "");  // "a=12"
   EXPECT_STREQ(store.section(nullptr).get("a"), "12");
 }
 
@@ -86,19 +86,19 @@ TEST(PropertyParse, CutRuleKeepsWholeUtf8Characters) {
   for (int i = 0; i < 300; ++i) value += "\xC3\xA9";
   const std::string text = "k=" + value;
   Property store;
-  store.impl().parseUtf8(text.data(), text.size());
+  store.parseUtf8(text.data(), text.size(), "");
   EXPECT_EQ(std::string(store.section(nullptr).get("k")), value.substr(0, 510));
 
   const std::string ascii = "k=" + std::string(600, 'x');
-  store.impl().parseUtf8(ascii.data(), ascii.size());
+  store.parseUtf8(ascii.data(), ascii.size(), "");
   EXPECT_EQ(std::string(store.section(nullptr).get("k")).size(), 511u);
 
   const std::string exact = "k=" + std::string(511, 'y');
-  store.impl().parseUtf8(exact.data(), exact.size());
+  store.parseUtf8(exact.data(), exact.size(), "");
   EXPECT_EQ(std::string(store.section(nullptr).get("k")).size(), 511u);
 
   const std::string longKey = std::string(700, 'K') + "=v";
-  store.impl().parseUtf8(longKey.data(), longKey.size());
+  store.parseUtf8(longKey.data(), longKey.size(), "");
   EXPECT_STREQ(store.section(nullptr).get(std::string(511, 'K').c_str()), "v");
 }
 
@@ -107,13 +107,12 @@ TEST(PropertyParse, InvalidLinesWarnOnTheirOwnChannelOnly) {
   {
     LogCapture log({"WARN"});
     Property store;
-    store.impl().parseUtf8(text, std::strlen(text));
+    store.parseUtf8(text, std::strlen(text), "");
     EXPECT_TRUE(log.messages().empty());
   }
   LogCapture log({"Warn"});
   Property store;
-  store.impl().fileName = "install.properties";
-  store.impl().parseUtf8(text, std::strlen(text));
+  store.parseUtf8(text, std::strlen(text), "install.properties");
   // "[broken" and "plain" warn; the comment line does not.
   ASSERT_EQ(log.messages().size(), 2u);
   EXPECT_EQ(log.messages()[0], "Property::Impl::parseUtf8 - Invalid line parsing 'install.properties'");

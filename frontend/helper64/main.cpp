@@ -4,6 +4,7 @@
 // 0: no (also when nothing is given or no process list can be had). A
 // 32-bit process cannot read the image paths of 64-bit ones, so the 32-bit
 // front end asks this helper on 64-bit Windows.
+#include "common/platform/win32/scoped_handle.h"
 #include "common/platform/win32/windows_api.h"
 #include "frontend/helper64/expected_path.h"
 
@@ -13,14 +14,13 @@
 namespace {
 
 bool runsFrom(DWORD processId, const wchar_t* expected) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-  if (process == nullptr) return false;
+  const ScopedKernelHandle process(
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process) return false;
   wchar_t image[MAX_PATH] = {};
   DWORD length = MAX_PATH;
-  const bool same = QueryFullProcessImageNameW(process, 0, image, &length) &&
-                    std::wcscmp(image, expected) == 0;
-  CloseHandle(process);
-  return same;
+  return QueryFullProcessImageNameW(process.get(), 0, image, &length) &&
+         std::wcscmp(image, expected) == 0;
 }
 
 }  // namespace
@@ -28,15 +28,14 @@ bool runsFrom(DWORD processId, const wchar_t* expected) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const wchar_t* expected = expectedPathFromCommandLine(GetCommandLineW());
   if (*expected == 0) return 0;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  const ScopedKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return 0;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
   int running = 0;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more && !running;
-       more = Process32NextW(snapshot, &entry)) {
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more && !running;
+       more = Process32NextW(snapshot.get(), &entry)) {
     running = runsFrom(entry.th32ProcessID, expected) ? 1 : 0;
   }
-  CloseHandle(snapshot);
   return running;
 }

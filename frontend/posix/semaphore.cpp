@@ -2,6 +2,7 @@
 #include "frontend/semaphore.h"
 
 #include <cerrno>
+#include <sched.h>
 #include <semaphore.h>
 
 SemaphoreHandle createSemaphore() {
@@ -25,3 +26,5 @@ void closeSemaphore(SemaphoreHandle semaphore) {
   sem_destroy(s);
   delete s;
 }
+
+void yieldThread() { sched_yield(); }

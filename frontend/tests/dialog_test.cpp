@@ -119,12 +119,12 @@ TEST_F(DialogTest, ShieldFollowsTheAccessOfBaseAndExistingProductFolder) {
 
 TEST_F(DialogTest, ChangeAppendsTheProductFolderToThePickedFolder) {
   send(DialogMessage::Initialise);
-  services.picked = "D:\\Apps";
+  window.picked = "D:\\Apps";
   click(IDC_CHANGE_BUTTON);
   EXPECT_EQ(window.text(IDC_LOCATION_TEXT), "D:\\Apps\\ZetDemo");
   EXPECT_TRUE(context->needsElevation);  // D:\Apps is not writable here
 
-  services.picked.clear();  // cancelled: nothing changes
+  window.picked.clear();  // cancelled: nothing changes
   click(IDC_CHANGE_BUTTON);
   EXPECT_EQ(window.text(IDC_LOCATION_TEXT), "D:\\Apps\\ZetDemo");
   EXPECT_TRUE(window.shields[IDC_INSTALL_BUTTON]);

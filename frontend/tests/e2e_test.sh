@@ -28,7 +28,10 @@ frontend_exe=${6:-}
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 unixpath() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
-setting() { sed -n "s/^[ \t]*$1[ \t=]*\(.*[^ \t]\)[ \t]*$/\1/p" "$package/install.properties" | head -n 1; }
+# The package's settings as the programs read them, through the release
+# tool that the packaging script builds and uses.
+product_check="$(cd "$(dirname "$build_installer")/.." && pwd)/build/native/bin/product-check"
+setting() { "$product_check" --get "$1" "$package/install.properties"; }
 # The driver's output line after the given key.
 line() { sed -n "s/^$1 //p" "$2" | head -n 1; }
 
@@ -39,8 +42,8 @@ if [ -z "${ZET_FRONTEND_PACKAGE:-}" ]; then
   ZET_QUIET=1 "$build_installer" "$product" "$package" || { echo "FAIL: building the package"; exit 1; }
 fi
 [ -z "$frontend_exe" ] || cp "$frontend_exe" "$package/frontend.exe"
-display=$(setting productDisplayName)
-main_exe=$(setting mainExe)
+display=$(setting productDisplayName) || { echo "FAIL: no productDisplayName in the package"; exit 1; }
+main_exe=$(setting mainExe) || { echo "FAIL: no mainExe in the package"; exit 1; }
 
 drive() {  # drive OUTPUT_FILE FRONTEND_DIR OPTIONS...
   local out=$1 dir=$2

@@ -33,7 +33,7 @@ bool FakeDialogServices::combinePath(WideText& out, const WideChar* folder, cons
   return !out.empty() || joined.empty();
 }
 
-bool FakeDialogServices::browseForFolder(DialogWindow&, WideText& folder) {
+bool FakeDialogWindow::browseForFolder(WideText& folder) {
   if (picked.empty()) return false;
   folder = toWide(picked.c_str());
   return true;

@@ -38,6 +38,7 @@ class FakeDialogWindow : public DialogWindow {
   void startTimer(unsigned id, unsigned period) override { timers[id] = period; }
   void stopTimer(unsigned id) override { timers.erase(id); }
   void messageBox(const WideChar* text, const WideChar* caption, MessageIcon icon) override;
+  bool browseForFolder(WideText& folder) override;
   void beep(unsigned type) override { beeps.push_back(type); }
   void endDialog(int result) override { endResult = result; }
   bool leftControlDown() override { return leftCtrl; }
@@ -61,6 +62,7 @@ class FakeDialogWindow : public DialogWindow {
   std::vector<Message> messages;
   std::vector<unsigned> beeps;
   std::string title;
+  std::string picked;  // empty: the picker is cancelled
   int rangeLow = -1, rangeHigh = -1;
   int defaultButton = 0, focused = 0, endResult = -1;
   bool windowHidden = false, leftCtrl = false, rawKeyboard = false, iconsSet = false;
@@ -74,7 +76,6 @@ class FakeDialogServices : public DialogServices {
   bool pathExists(const WideChar* path) override;
   // Joins with one backslash (no "." or ".." here).
   bool combinePath(WideText& out, const WideChar* folder, const WideChar* name) override;
-  bool browseForFolder(DialogWindow& owner, WideText& folder) override;
   bool isProgramRunning(const char* expectedPath) override {
     askedRunning.push_back(expectedPath);
     return running;
@@ -88,7 +89,6 @@ class FakeDialogServices : public DialogServices {
   std::string base = "C:\\Program Files";
   std::vector<std::string> writable{"C:\\Program Files"};
   std::vector<std::string> existing;
-  std::string picked;  // empty: the picker is cancelled
   std::vector<std::string> askedRunning;
   std::vector<std::shared_ptr<InstallJob>> startedJobs;
 };

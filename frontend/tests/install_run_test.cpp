@@ -1,5 +1,6 @@
 // The installation attempt on an in-memory pipe and a scripted installer:
 // the handshake bytes, its retries, the progress relay and the status rules.
+#include "common/setup_pipe.h"
 #include "common/setup_status.h"
 #include "frontend/install_run.h"
 
@@ -88,9 +89,11 @@ class FakeInstaller : public InstallerProcess {
   FakePipe& pipe_;
 };
 
-std::string le32(std::uint32_t v) {
-  const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                     static_cast<char>(v >> 24)};
+// The bytes of one 4-byte message, as the protocol writes them.
+std::string bytes4(unsigned char b0, unsigned char b1 = 0, unsigned char b2 = 0,
+                   unsigned char b3 = 0) {
+  const char b[4] = {static_cast<char>(b0), static_cast<char>(b1), static_cast<char>(b2),
+                     static_cast<char>(b3)};
   return std::string(b, 4);
 }
 
@@ -114,15 +117,15 @@ class InstallRunTest : public ::testing::Test {
 TEST_F(InstallRunTest, HandshakeIsFiveMessagesInOrder) {
   struct Case {
     bool is64, desktop;
-    std::uint32_t bitness, flag;
+    unsigned char bitness, flag;  // the low bytes of the two fields
   };
-  for (const Case& c : {Case{true, true, 64, 1}, Case{false, false, 32, 0}}) {
+  for (const Case& c : {Case{true, true, 0x40, 1}, Case{false, false, 0x20, 0}}) {
     FakePipe fresh;
     FakeInstaller ended{fresh};
     job.is64Bit = c.is64;
     job.desktopIcon = c.desktop;
     EXPECT_TRUE(writeHandshake(job, fresh, ended, &countSleep));
-    const std::vector<std::string> expected = {le32(1), le32(c.bitness), le32(c.flag), le32(25),
+    const std::vector<std::string> expected = {bytes4(1), bytes4(c.bitness), bytes4(c.flag), bytes4(25),
                                                "C:\\Program Files\\Zet Demo"};
     EXPECT_EQ(fresh.messages, expected);
   }

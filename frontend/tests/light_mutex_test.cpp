@@ -1,4 +1,5 @@
-// The light lock under two threads that contend for it all the time.
+// The light lock under two threads that contend for it all the time, on
+// the platform's semaphore and on the fallback without one.
 #include "frontend/install_job.h"
 #include "frontend/light_mutex.h"
 
@@ -6,12 +7,33 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
 
-TEST(LightMutexTest, TwoContendingThreadsNeverOverlap) {
-  LightMutex mutex;
+// A creator that can never make the semaphore, as when the system is out
+// of handles; it counts its calls so a test can see the fallback was taken.
+std::atomic<int> failedCreates{0};
+SemaphoreHandle failToCreate() {
+  ++failedCreates;
+  return nullptr;
+}
+
+// Every contended case runs twice: on the platform's semaphore and on the
+// fallback taken when none can be made.
+class LightMutexTest : public ::testing::TestWithParam<LightMutex::SemaphoreCreator> {
+ protected:
+  void SetUp() override { failedCreates = 0; }
+  void TearDown() override {
+    if (GetParam() == &failToCreate) {
+      EXPECT_GT(failedCreates.load(), 0) << "never contended";
+    }
+  }
+};
+
+TEST_P(LightMutexTest, TwoContendingThreadsNeverOverlap) {
+  LightMutex mutex(GetParam());
   long counter = 0;  // deliberately not atomic: only the lock protects it
   int inside = 0;
   bool overlapped = false;
@@ -31,8 +53,8 @@ TEST(LightMutexTest, TwoContendingThreadsNeverOverlap) {
   EXPECT_EQ(counter, 2L * kRounds);
 }
 
-TEST(LightMutexTest, ASecondThreadWaitsOnTheSemaphoreUntilTheFirstUnlocks) {
-  LightMutex mutex;
+TEST_P(LightMutexTest, ASecondThreadWaitsUntilTheFirstUnlocks) {
+  LightMutex mutex(GetParam());
   std::atomic<bool> taken{false};
   mutex.lock();
   std::thread other([&] {
@@ -44,11 +66,18 @@ TEST(LightMutexTest, ASecondThreadWaitsOnTheSemaphoreUntilTheFirstUnlocks) {
   mutex.unlock();
   other.join();
   EXPECT_TRUE(taken.load());
-  // Uncontended again afterwards, with the semaphore left in place.
+  // Uncontended again afterwards, with the semaphore (or the mark) in place.
   LightMutexGuard again(mutex);
 }
 
-TEST(LightMutexTest, AnExceptionReleasesTheLock) {
+INSTANTIATE_TEST_SUITE_P(Semaphore, LightMutexTest,
+                         ::testing::Values(&createSemaphore, &failToCreate),
+                         [](const auto& info) {
+                           return std::string(info.param == &failToCreate ? "NoSemaphore"
+                                                                          : "Platform");
+                         });
+
+TEST(LightMutex, AnExceptionReleasesTheLock) {
   LightMutex mutex;
   try {
     LightMutexGuard guard(mutex);
@@ -64,7 +93,7 @@ TEST(LightMutexTest, AnExceptionReleasesTheLock) {
   EXPECT_TRUE(taken);
 }
 
-TEST(LightMutexTest, JobFieldsSurviveAWriterAndAReader) {
+TEST(LightMutex, JobFieldsSurviveAWriterAndAReader) {
   InstallJob job;
   std::thread writer([&] {
     for (int i = 0; i <= 100000; ++i) {

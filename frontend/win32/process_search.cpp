@@ -5,7 +5,7 @@
 #include "common/platform/win32/scoped_handle.h"
 #include "common/platform/win32/windows_api.h"
 #include "frontend/win32/program_folder.h"
-#include "frontend/win32/win32_dialog_services.h"
+#include "frontend/win32/wow64.h"
 
 #include <cwchar>
 #include <psapi.h>

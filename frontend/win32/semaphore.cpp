@@ -10,3 +10,5 @@ void waitSemaphore(SemaphoreHandle semaphore) { WaitForSingleObject(semaphore, I
 void releaseSemaphore(SemaphoreHandle semaphore) { ReleaseSemaphore(semaphore, 1, nullptr); }
 
 void closeSemaphore(SemaphoreHandle semaphore) { CloseHandle(semaphore); }
+
+void yieldThread() { SwitchToThread(); }

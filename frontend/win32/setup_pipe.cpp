@@ -1,6 +1,8 @@
 // Win32 only: the setup pipe's server end (kernel32 named pipes).
 #include "frontend/win32/setup_pipe.h"
 
+#include "common/setup_pipe.h"
+
 bool Win32SetupPipe::create(const WideChar* name) {
   HANDLE pipe = CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                  PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 2, 1024,
@@ -21,11 +23,10 @@ SetupPipeServer::WriteResult Win32SetupPipe::write(const void* bytes, std::size_
 
 bool Win32SetupPipe::read(std::uint32_t& value) {
   if (!pipe_) return false;
-  unsigned char bytes[4] = {};
+  SetupValueBytes bytes = {};
   DWORD got = 0;
-  if (!ReadFile(pipe_.get(), bytes, sizeof bytes, &got, nullptr) || got != sizeof bytes)
+  if (!ReadFile(pipe_.get(), bytes.data(), bytes.size(), &got, nullptr) || got != bytes.size())
     return false;
-  value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-          static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  value = decodeSetupValue(bytes);
   return true;
 }

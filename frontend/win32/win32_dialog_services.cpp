@@ -1,74 +1,22 @@
 // Win32 only: the dialog's system services (kernel32, advapi32 registry,
-// shell32 folders and pickers, COM).
+// shell32 folders).
 #include "frontend/win32/win32_dialog_services.h"
 
 #include "common/log.h"
-#include "common/platform/win32/com.h"
 #include "common/platform/win32/combine_path.h"
 #include "common/platform/win32/scoped_handle.h"
 #include "frontend/win32/access_check.h"
 #include "frontend/win32/install_thread.h"
 #include "frontend/win32/process_search.h"
-#include "frontend/win32/win32_dialog_window.h"
+#include "frontend/win32/wow64.h"
 
 #include <shlobj.h>
-#include <shobjidl.h>
 
 namespace {
 
 constexpr wchar_t kCurrentVersionKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
-using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
-
-IsWow64ProcessFunction isWow64ProcessFunction() {
-  // Looked up once; kernel32 stays loaded for the life of the process.
-  static const IsWow64ProcessFunction function = reinterpret_cast<IsWow64ProcessFunction>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
-  return function;
-}
-
-bool pickWithFileDialog(HWND owner, WideText& folder, bool& created) {
-  ComPtr<IFileOpenDialog> dialog;
-  created = SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_ALL,
-                                       IID_IFileOpenDialog, dialog.receiveVoid()));
-  if (!created) return false;
-  FILEOPENDIALOGOPTIONS options = 0;
-  if (FAILED(dialog->GetOptions(&options))) return false;
-  if (FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM))) return false;
-  // Cancel comes back as a failure too.
-  if (FAILED(dialog->Show(owner))) return false;
-  ComPtr<IShellItem> item;
-  if (FAILED(dialog->GetResult(item.receive()))) return false;
-  PWSTR path = nullptr;
-  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || path == nullptr) return false;
-  const bool fits = folder.assign(path);
-  CoTaskMemFree(path);
-  return fits && !folder.empty();
-}
-
-bool pickWithFolderBrowser(HWND owner, WideText& folder) {
-  BROWSEINFOW info{};
-  info.hwndOwner = owner;
-  info.lpszTitle = L"Installation Folder";
-  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;  // 0x51
-  PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
-  if (list == nullptr) return false;
-  WideText picked;
-  const bool got = SHGetPathFromIDListW(list, picked.data()) != FALSE;
-  CoTaskMemFree(list);
-  if (!got) return false;
-  picked.syncLength();
-  folder = picked;
-  return !folder.empty();
-}
-
 }  // namespace
-
-bool isWow64() {
-  const IsWow64ProcessFunction function = isWow64ProcessFunction();
-  BOOL wow64 = FALSE;
-  return function != nullptr && function(GetCurrentProcess(), &wow64) && wow64;
-}
 
 WideText defaultInstallBase() {
   const REGSAM access = isWow64() ? (KEY_READ | KEY_WOW64_64KEY) : KEY_READ;
@@ -99,13 +47,6 @@ WideText defaultInstallBase() {
   return fallback;
 }
 
-bool browseForFolder(HWND owner, WideText& folder) {
-  bool created = false;
-  const bool picked = pickWithFileDialog(owner, folder, created);
-  if (created) return picked;
-  return pickWithFolderBrowser(owner, folder);
-}
-
 bool Win32DialogServices::isWow64() { return ::isWow64(); }
 
 WideText Win32DialogServices::defaultInstallBase() { return ::defaultInstallBase(); }
@@ -120,10 +61,6 @@ bool Win32DialogServices::pathExists(const WideChar* path) {
 
 bool Win32DialogServices::combinePath(WideText& out, const WideChar* folder, const WideChar* name) {
   return ::combinePath(out, folder, name);
-}
-
-bool Win32DialogServices::browseForFolder(DialogWindow& owner, WideText& folder) {
-  return ::browseForFolder(static_cast<Win32DialogWindow&>(owner).handle(), folder);
 }
 
 bool Win32DialogServices::isProgramRunning(const char* expectedPath) {

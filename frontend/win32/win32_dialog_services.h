@@ -1,20 +1,13 @@
 // Win32 only: the dialog's system services (kernel32, advapi32 registry,
-// shell32 folders and pickers, COM).
+// shell32 folders).
 #pragma once
 
 #include "common/platform/win32/windows_api.h"
 #include "frontend/dialog_services.h"
 
-// True when this 32-bit process runs on 64-bit Windows. IsWow64Process is
-// looked up in kernel32.dll once, on first use; without it the answer is false.
-bool isWow64();
-
 // "ProgramFilesDir" of the machine's CurrentVersion key (the 64-bit view
 // when isWow64), else the shell's program-files folder.
 WideText defaultInstallBase();
-
-// The modern folder picker, or the legacy one when it cannot be created.
-bool browseForFolder(HWND owner, WideText& folder);
 
 class Win32DialogServices : public DialogServices {
  public:
@@ -23,7 +16,6 @@ class Win32DialogServices : public DialogServices {
   bool hasReadWriteAccess(const WideChar* path) override;
   bool pathExists(const WideChar* path) override;
   bool combinePath(WideText& out, const WideChar* folder, const WideChar* name) override;
-  bool browseForFolder(DialogWindow& owner, WideText& folder) override;
   bool isProgramRunning(const char* expectedPath) override;
   void startInstallThread(const std::shared_ptr<InstallJob>& job) override;
 };

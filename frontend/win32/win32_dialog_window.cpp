@@ -1,7 +1,9 @@
-// Win32 only: the dialog's window operations (user32, comctl32).
+// Win32 only: the dialog's window operations (user32, comctl32; the
+// folder picker through folder_picker).
 #include "frontend/win32/win32_dialog_window.h"
 
 #include "frontend/resource_ids.h"
+#include "frontend/win32/folder_picker.h"
 
 #include <commctrl.h>
 
@@ -98,3 +100,5 @@ void Win32DialogWindow::setWindowIcons() {
     if (icon != nullptr) SendMessageW(dialog_, WM_SETICON, size.which, reinterpret_cast<LPARAM>(icon));
   }
 }
+
+bool Win32DialogWindow::browseForFolder(WideText& folder) { return ::browseForFolder(dialog_, folder); }

@@ -27,6 +27,7 @@ class Win32DialogWindow : public DialogWindow {
   void startTimer(unsigned id, unsigned periodMs) override;
   void stopTimer(unsigned id) override;
   void messageBox(const WideChar* text, const WideChar* caption, MessageIcon icon) override;
+  bool browseForFolder(WideText& folder) override;
   void beep(unsigned soundType) override;
   void endDialog(int result) override;
   bool leftControlDown() override;

@@ -1,7 +1,8 @@
 #include "common/platform/filewriter.h"
+#include "common/setup_pipe.h"
 #include "common/setup_status.h"
 #include "installer/installer_entry.h"
-#include "installer/memory_channel.h"
+#include "installer/tests/memory_channel.h"
 #include "installer/tests/test_settings.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "common/platform/paths.h"
 #include "installer/install_procedure.h"
-#include "installer/memory_channel.h"
+#include "installer/tests/memory_channel.h"
 #include "installer/progress_monitor.h"
 #include "installer/tests/shell_root.h"
-#include "installer/tests/test_pack.h"
 #include "installer/tests/test_settings.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/test_pack.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,8 @@ struct InstallRun {
 };
 
 std::vector<std::uint8_t> programPack(const std::string& edition) {
-  return buildTestPack({{"bin", true, ""}, {"bin/tool.exe", false, edition}});
+  return buildTestPack(
+      {folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", edition)});
 }
 
 TEST(RunInstall, InstallsTheChosenBuildAndRecordsWhatItMade) {
@@ -119,11 +120,13 @@ TEST(RunInstall, InstallsTheChosenBuildAndRecordsWhatItMade) {
     InstallRun run;
     run.host.addPack(1, programPack("32-bit build"));
     run.host.addPack(2, programPack("64-bit build"));
-    run.host.addPack(3, buildTestPack({{"readme.txt", false, "read me"}}));
-    run.host.addPack(4, buildTestPack({{"settings.ini", false, "[a]"}}));
-    run.host.addPack(5, buildTestPack({{"cache", true, ""}, {"cache/seed.txt", false, "seed"}}));
-    run.host.addPack(6, buildTestPack({{"install-plugin.dll", false, "MZ plug-in"}}));
-    run.host.addPack(7, buildTestPack({{"example.txt", false, "example"}}));
+    run.host.addPack(3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "read me")}));
+    run.host.addPack(4, buildTestPack({folderEntry(""), storedEntry("settings.ini", "[a]")}));
+    run.host.addPack(5, buildTestPack({folderEntry(""), folderEntry("cache"),
+                                       storedEntry("cache/seed.txt", "seed")}));
+    run.host.addPack(6,
+                     buildTestPack({folderEntry(""), storedEntry("install-plugin.dll", "MZ plug-in")}));
+    run.host.addPack(7, buildTestPack({folderEntry(""), storedEntry("example.txt", "example")}));
     // A temporary folder left by a failed run is removed first.
     makeFolder(run.dir / "Temp/ZetTool");
     writeFile(run.dir / "Temp/ZetTool/stale.txt", "left over");
@@ -235,8 +238,10 @@ TEST(ProgressMonitor, AddsPositionsPerPackAndReportsEachOne) {
 }
 
 TEST(RunInstall, StopsAtTheFirstFailureAndLeavesTheRest) {
-  const std::vector<std::uint8_t> good = buildTestPack({{"a.txt", false, "a"}});
-  std::vector<std::uint8_t> damaged = buildTestPack({{"b.txt", false, "bbbb"}});
+  const std::vector<std::uint8_t> good =
+      buildTestPack({folderEntry(""), storedEntry("a.txt", "a")});
+  std::vector<std::uint8_t> damaged =
+      buildTestPack({folderEntry(""), storedEntry("b.txt", "bbbb")});
   damaged[16] ^= 0xFF;  // the stored bytes no longer match their checksum
   const struct {
     const char* what;
@@ -252,7 +257,7 @@ TEST(RunInstall, StopsAtTheFirstFailureAndLeavesTheRest) {
     InstallRun run;
     LogCapture log({"ERR"});
     run.host.addPack(3, good);
-    run.host.addPack(6, buildTestPack({{"install-plugin.dll", false, "MZ"}}));
+    run.host.addPack(6, buildTestPack({folderEntry(""), storedEntry("install-plugin.dll", "MZ")}));
     run.host.addPack(c.failingId, c.failing);
     EXPECT_EQ(run.go(false, true), c.result);
     EXPECT_EQ(readFile(run.install + "/a.txt"), "a") << "packs before the failure stay";
@@ -271,7 +276,7 @@ TEST(RunInstall, StopsAtTheFirstFailureAndLeavesTheRest) {
 TEST(RunInstall, PackWithoutADestinationIsNotUnpackedIntoTheCurrentFolder) {
   InstallRun run;
   run.host.noShellFolders = true;
-  run.host.addPack(4, buildTestPack({{"settings.ini", false, "[a]"}}));
+  run.host.addPack(4, buildTestPack({folderEntry(""), storedEntry("settings.ini", "[a]")}));
   CurrentFolder here(run.dir);
   LogCapture log({"ERR"});
   EXPECT_EQ(run.go(false), 1);

@@ -1,5 +1,5 @@
 #include "installer/install_context.h"
-#include "installer/memory_channel.h"
+#include "installer/tests/memory_channel.h"
 #include "installer/setup_request.h"
 #include "installer/tests/test_settings.h"
 
@@ -66,6 +66,17 @@ TEST(ReadPipeString, ShortReadIsTerminatedAfterTheBytesRead) {
   pipe.pushValue(10);
   pipe.push(bytesOf("abc"));  // fewer bytes than the length says
   EXPECT_STREQ(readPipeString(pipe).c_str(), "abc");
+}
+
+TEST(ReadPipeString, AnEmptyPathMessageGivesNoPathAndIsConsumed) {
+  MemoryChannel pipe;
+  pipe.pushValue(5);
+  pipe.push({});  // the path message, empty
+  pipe.pushValue(7);
+  EXPECT_STREQ(readPipeString(pipe).c_str(), "");
+  std::uint8_t next[4] = {};
+  EXPECT_EQ(pipe.read(next, sizeof next), 4u);
+  EXPECT_EQ(next[0], 7);
 }
 
 TEST(InstallContext, KeepsTheFirstInstallPathAndReportsProgress) {

@@ -1,6 +1,8 @@
 // Win32 only: named pipe client, Toolhelp process snapshot.
 #include "installer/win32/pipe_channel.h"
 
+#include "common/setup_pipe.h"
+
 #include <tlhelp32.h>
 
 std::uint32_t PipeChannel::read(void* buffer, std::uint32_t n) {
@@ -12,10 +14,9 @@ std::uint32_t PipeChannel::read(void* buffer, std::uint32_t n) {
 }
 
 void PipeChannel::writeValue(std::uint32_t value) {
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                 static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  const SetupValueBytes bytes = encodeSetupValue(value);
   DWORD written = 0;
-  WriteFile(pipe_.get(), bytes, sizeof bytes, &written, nullptr);  // best effort: the reader may be gone
+  WriteFile(pipe_.get(), bytes.data(), bytes.size(), &written, nullptr);  // best effort: the reader may be gone
 }
 
 DWORD parentProcessId() {

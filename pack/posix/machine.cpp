@@ -1,5 +1,8 @@
-// POSIX only: processor count, memory and file identity (sysconf, stat).
+// POSIX only: processor count, memory, file identity and replacement
+// (sysconf, stat, rename).
 #include "pack/machine.h"
+
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,5 +31,7 @@ bool isRegularFile(const char* path) {
   struct stat info {};
   return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
+
+bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
 }  // namespace Machine

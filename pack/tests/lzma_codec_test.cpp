@@ -1,4 +1,5 @@
 #include "pack/lzma_codec.h"
+#include "pack/lzma_decoder.h"
 
 #include <gtest/gtest.h>
 

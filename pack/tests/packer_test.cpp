@@ -1,9 +1,9 @@
 #include "common/platform/paths.h"
 #include "pack/pack_format.h"
 #include "pack/packer.h"
-#include "pack/tests/crafted_pack.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_pack.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +206,61 @@ TEST_F(PackerTest, FailuresLeaveNoPackBehind) {
   }
 }
 
+// Truncates the other of two files once the first has been packed, so that
+// the pack fails half way, with data already written.
+class EmptyTheOtherFile : public Packer::PackListener {
+ public:
+  explicit EmptyTheOtherFile(const std::string& src) : src_(src) {}
+  void onPackStart(std::uint32_t, std::uint64_t) override {}
+  void onFilePacked(const char* name, std::uint32_t, std::uint32_t, Packer::Storage) override {
+    if (!emptied.empty()) return;
+    emptied = src_ + (std::string(name) == "a" ? "/b" : "/a");
+    writeFile(emptied, "");
+  }
+  std::string emptied;
+
+ private:
+  std::string src_;
+};
+
+TEST_F(PackerTest, AFailedPackLeavesWhatThePathHeldBefore) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "over an earlier file" : "no file before");
+    TempDir dir;
+    makeFolder(dir / "src");
+    writeFile(dir / "src/a", "first file's content");
+    writeFile(dir / "src/b", "second file's content");
+    if (existing) writeFile(dir / "p", "an earlier pack");
+    EmptyTheOtherFile listener(dir / "src");
+    Packer packer;
+    EXPECT_EQ(packer.pack((dir / "src").c_str(), (dir / "p").c_str(), 1, &listener),
+              Packer::kEmptyFile);
+    EXPECT_EQ(std::string(packer.failedPath()), listener.emptied);
+    if (existing) {
+      EXPECT_EQ(readFile(dir / "p"), "an earlier pack");
+    } else {
+      EXPECT_FALSE(fileExists((dir / "p").c_str()));
+    }
+    EXPECT_FALSE(fileExists((dir / "p.zetpack-partial").c_str()));
+
+    // Once it succeeds the pack takes the path's place.
+    writeFile(listener.emptied, "content again");
+    ASSERT_EQ(packer.pack((dir / "src").c_str(), (dir / "p").c_str(), 1, nullptr), Packer::kPacked);
+    EXPECT_EQ(listPack(readPack(dir / "p")).size(), 3u);
+    EXPECT_FALSE(fileExists((dir / "p.zetpack-partial").c_str()));
+  }
+}
+
+// Records how each file was stored.
+class StorageRecorder : public Packer::PackListener {
+ public:
+  void onPackStart(std::uint32_t, std::uint64_t) override {}
+  void onFilePacked(const char* name, std::uint32_t, std::uint32_t, Packer::Storage how) override {
+    stored.emplace_back(name, how);
+  }
+  std::vector<std::pair<std::string, Packer::Storage>> stored;
+};
+
 TEST_F(PackerTest, IncompressibleFileIsStoredUncompressed) {
   TempDir dir;
   makeFolder(dir / "src");
@@ -215,17 +270,26 @@ TEST_F(PackerTest, IncompressibleFileIsStoredUncompressed) {
   std::string noise(1100 * 1024, '\0');
   for (char& c : noise) c = static_cast<char>(random());
   writeFile(dir / "src/noise", noise);
+  writeFile(dir / "src/text", sampleText(5000, 4));
   LogCapture log({"LOG"});
+  StorageRecorder listener;
   Packer packer;
-  ASSERT_EQ(packer.pack((dir / "src").c_str(), (dir / "p").c_str(), 1, nullptr), Packer::kPacked);
+  ASSERT_EQ(packer.pack((dir / "src").c_str(), (dir / "p").c_str(), 1, &listener), Packer::kPacked);
   EXPECT_TRUE(log.contains("Unable to compress " + dir / "src/noise - 7. Writing file uncompressed\n"));
+  std::sort(listener.stored.begin(), listener.stored.end());
+  EXPECT_EQ(listener.stored, (std::vector<std::pair<std::string, Packer::Storage>>{
+                                 {"noise", Packer::Storage::kUncompressed},
+                                 {"text", Packer::Storage::kCompressed}}));
   const auto pack = readPack(dir / "p");
   const auto entries = listPack(pack);
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[1].entry.flags, 0u);
-  EXPECT_EQ(entries[1].entry.storedSize, noise.size());
-  ASSERT_GE(pack.size(), 16 + noise.size());
-  EXPECT_EQ(std::memcmp(noise.data(), pack.data() + 16, noise.size()), 0);
+  ASSERT_EQ(entries.size(), 3u);
+  const auto noiseEntry = std::find_if(entries.begin(), entries.end(),
+                                       [](const Listed& item) { return item.name == "noise"; });
+  ASSERT_NE(noiseEntry, entries.end());
+  EXPECT_EQ(noiseEntry->entry.flags, 0u);
+  EXPECT_EQ(noiseEntry->entry.storedSize, noise.size());
+  ASSERT_GE(pack.size(), noiseEntry->entry.dataOffset + noise.size());
+  EXPECT_EQ(std::memcmp(noise.data(), pack.data() + noiseEntry->entry.dataOffset, noise.size()), 0);
 }
 
 TEST_F(PackerTest, PackInsideItsOwnSourceIsLeftOut) {
@@ -236,11 +300,14 @@ TEST_F(PackerTest, PackInsideItsOwnSourceIsLeftOut) {
   ASSERT_EQ(packer.pack((dir / "src").c_str(), (dir / "src/out.pack").c_str(), 1, nullptr),
             Packer::kPacked);
   const std::string first = readFile(dir / "src/out.pack");
-  // Again, with the earlier pack now in the tree, named another way.
+  // Again, with the earlier pack now in the tree, named another way, and the
+  // temporary file of a run that was killed half way.
+  writeFile(dir / "src/out.pack.zetpack-partial", "left by a killed run");
   ASSERT_EQ(packer.pack((dir / "src").c_str(), (dir / "src/../src/out.pack").c_str(), 2, nullptr),
             Packer::kPacked);
   EXPECT_TRUE(readFile(dir / "src/out.pack") == first);
   EXPECT_EQ(listPack(toBytes(first)).size(), 2u);
+  EXPECT_FALSE(fileExists((dir / "src/out.pack.zetpack-partial").c_str()));
 }
 
 TEST_F(PackerTest, ThreadCountDoesNotChangeThePack) {

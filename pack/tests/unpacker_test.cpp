@@ -3,9 +3,9 @@
 #include "common/text.h"
 #include "pack/pack_format.h"
 #include "pack/packer.h"
-#include "pack/tests/crafted_pack.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_pack.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,8 @@ TEST(Unpacker, WritesTreeAndReportsInOrder) {
   TempDir dir;
   const std::string text = "first line\nsecond line\nthird line, a little longer\n";
   const std::string binary("\x00\x01\x02\xff\xfe binary", 13);
-  const auto pack = craftPack({folderEntry(""), folderEntry("data"), fileEntry("data/a.txt", text),
-                               folderEntry("data/empty"), fileEntry("b c.bin", binary, false)});
+  const auto pack = buildTestPack({folderEntry(""), folderEntry("data"), fileEntry("data/a.txt", text),
+                               folderEntry("data/empty"), storedEntry("b c.bin", binary)});
   const std::string dest = dir / "out";
   RecordingListener listener;
   LogCapture log({"LOG"});
@@ -76,7 +76,7 @@ TEST(Unpacker, WritesTreeAndReportsInOrder) {
 
 TEST(Unpacker, DestinationSeparatorsAndMissingAncestors) {
   TempDir dir;
-  const auto pack = craftPack({folderEntry(""), fileEntry("f", "content")});
+  const auto pack = buildTestPack({folderEntry(""), fileEntry("f", "content")});
   // Backslashes become "/" in what the listener is told.
   std::string written = dir.path() + "/x/y";
   std::string given = written;
@@ -107,14 +107,14 @@ TEST(Unpacker, NotAPackDoesNothing) {
 // which must not be written once an entry has failed.
 struct FailureCase {
   const char* what;
-  std::vector<CraftedEntry> entries;
+  std::vector<TestPackEntry> entries;
   std::function<void(std::vector<std::uint8_t>&)> damage;
   int result;
   std::string message;
   bool progressOfFailedEntry;  // the failed entry still reports its progress
 };
 
-CraftedEntry with(CraftedEntry e, const std::function<void(CraftedEntry&)>& change) {
+TestPackEntry with(TestPackEntry e, const std::function<void(TestPackEntry&)>& change) {
   change(e);
   return e;
 }
@@ -138,16 +138,25 @@ TEST(Unpacker, EachFailureStopsWithItsCode) {
   cases.push_back({"file in a folder the pack never made", {folderEntry(""), fileEntry("sub/x", text)},
                    nullptr, Packer::kWriteFailed, "Error writing file sub/x\n", true});
   cases.push_back({"stream decodes to fewer bytes than the size",
-                   {folderEntry(""), with(fileEntry("x", text), [](CraftedEntry& e) { e.size = 200; })},
+                   {folderEntry(""), with(fileEntry("x", text), [](TestPackEntry& e) { e.size = 200; })},
+                   nullptr, Packer::kSizeMismatch, "Size mismatch for x\n", true});
+  cases.push_back({"stored entry claiming 4 GiB",
+                   {folderEntry(""), with(storedEntry("x", text),
+                                          [](TestPackEntry& e) { e.size = 0xFFFFFFFFu; })},
+                   nullptr, Packer::kSizeMismatch, "Size mismatch for x\n", true});
+  // Refused before any buffer is reserved: the stream could not make 4 GiB.
+  cases.push_back({"compressed entry claiming 4 GiB",
+                   {folderEntry(""), with(fileEntry("x", text),
+                                          [](TestPackEntry& e) { e.size = 0xFFFFFFFFu; })},
                    nullptr, Packer::kSizeMismatch, "Size mismatch for x\n", true});
   cases.push_back({"stored entry with stored size different from its size",
-                   {folderEntry(""), with(fileEntry("x", text, false),
-                                          [](CraftedEntry& e) { e.size = 10; })},
+                   {folderEntry(""), with(storedEntry("x", text),
+                                          [](TestPackEntry& e) { e.size = 10; })},
                    nullptr, Packer::kSizeMismatch, "Size mismatch for x\n", true});
   cases.push_back({"wrong checksum",
-                   {folderEntry(""), with(fileEntry("x", text), [](CraftedEntry& e) { e.checksum = 1; })},
+                   {folderEntry(""), with(fileEntry("x", text), [](TestPackEntry& e) { e.checksum = 1; })},
                    nullptr, Packer::kCrcMismatch, "CRC mismatch for x\n", true});
-  cases.push_back({"empty file entry", {folderEntry(""), with(fileEntry("x", "", false), [](CraftedEntry&) {})},
+  cases.push_back({"empty file entry", {folderEntry(""), with(storedEntry("x", ""), [](TestPackEntry&) {})},
                    nullptr, Packer::kWriteFailed, "Error writing file x\n", true});
   cases.push_back({"parent escape", {folderEntry(""), fileEntry("../x", text)}, nullptr,
                    Packer::kWriteFailed, "Unsafe name ../x\n", true});
@@ -162,13 +171,13 @@ TEST(Unpacker, EachFailureStopsWithItsCode) {
   cases.push_back({"target path too long for a folder", {folderEntry(""), folderEntry(longName)},
                    nullptr, Packer::kWriteFailed, "Path too long for " + longName + "\n", true});
   cases.push_back({"data past the directory",
-                   {folderEntry(""), with(fileEntry("x", text), [](CraftedEntry& e) { e.dataOffset = 4096; })},
+                   {folderEntry(""), with(fileEntry("x", text), [](TestPackEntry& e) { e.dataOffset = 4096; })},
                    nullptr, Packer::kSizeMismatch, "Data out of range for x\n", true});
   cases.push_back({"data offset inside the header",
-                   {folderEntry(""), with(fileEntry("x", text, false), [](CraftedEntry& e) { e.dataOffset = 4; })},
+                   {folderEntry(""), with(storedEntry("x", text), [](TestPackEntry& e) { e.dataOffset = 4; })},
                    nullptr, Packer::kSizeMismatch, "Data out of range for x\n", true});
   cases.push_back({"stored size past the end",
-                   {folderEntry(""), with(fileEntry("x", text), [](CraftedEntry& e) { e.storedSize = 0xFFFFFFF0u; })},
+                   {folderEntry(""), with(fileEntry("x", text), [](TestPackEntry& e) { e.storedSize = 0xFFFFFFF0u; })},
                    nullptr, Packer::kSizeMismatch, "Data out of range for x\n", true});
   cases.push_back({"record length below 20", {folderEntry(""), fileEntry("x", text)},
                    recordLength(1, 8), Packer::kWriteFailed, "Damaged record at offset", false});
@@ -179,8 +188,9 @@ TEST(Unpacker, EachFailureStopsWithItsCode) {
   cases.push_back({"name without terminator",
                    {folderEntry(""), fileEntry("abc", text)},
                    [](std::vector<std::uint8_t>& pack) {
-                     // The last record is "abc" plus its terminator: fill it.
-                     pack[pack.size() - 1] = 'd';
+                     // The last record's name field is "abc", its terminator
+                     // and 4 zeros: fill all five.
+                     for (std::size_t i = pack.size() - 5; i < pack.size(); ++i) pack[i] = 'd';
                      resealDirectory(pack);
                    },
                    Packer::kWriteFailed, "Damaged record at offset", false});
@@ -188,16 +198,20 @@ TEST(Unpacker, EachFailureStopsWithItsCode) {
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    std::vector<CraftedEntry> entries = c.entries;
+    std::vector<TestPackEntry> entries = c.entries;
     // After a name-terminator damage the last record must stay the damaged one.
     const bool lastIsDamaged = std::string(c.what) == "name without terminator";
     if (!lastIsDamaged) entries.push_back(fileEntry("after.txt", "after"));
-    auto pack = craftPack(entries);
+    auto pack = buildTestPack(entries);
     if (c.damage) c.damage(pack);
     RecordingListener listener;
     LogCapture log({"LOG"});
-    EXPECT_EQ(unpackInto(dir / "out", pack, &listener), c.result);
+    Packer packer;
+    packer.setDestination((dir / "out").c_str());
+    EXPECT_EQ(packer.unpack(&listener, pack.size(), pack.data()), c.result);
     EXPECT_TRUE(log.contains(c.message)) << (log.messages().empty() ? "" : log.messages().back());
+    // The entry it stopped at; none when the record itself was damaged.
+    EXPECT_EQ(packer.failedPath(), c.progressOfFailedEntry ? c.entries[1].name : "");
     EXPECT_FALSE(fileExists((dir / "out/after.txt").c_str()));
     EXPECT_FALSE(fileExists((dir / "x").c_str()));
     EXPECT_FALSE(fileExists((dir / "b").c_str()));
@@ -212,9 +226,50 @@ TEST(Unpacker, EachFailureStopsWithItsCode) {
   }
 }
 
+TEST(Unpacker, FoldersCountZeroWhateverTheirRecordSays) {
+  TempDir dir;
+  // A damaged folder record that claims stored bytes: progress must not
+  // jump ahead (or, past 4 GiB, wrap and run backwards).
+  const auto damaged = [](TestPackEntry& e) { e.storedSize = 0xFFFFFFF0u; };
+  const auto pack = buildTestPack(
+      {folderEntry(""), with(folderEntry("d"), damaged), storedEntry("d/x", "abc")});
+  const std::string dest = dir / "out";
+  RecordingListener listener;
+  ASSERT_EQ(unpackInto(dest, pack, &listener), Packer::kUnpacked);
+  EXPECT_EQ(listener.calls,
+            (std::vector<std::string>{"D " + dest + "|", p(0, pack), "D " + dest + "|d", p(0, pack),
+                                      "F " + dest + "|d/x", p(3, pack)}));
+}
+
+TEST(Unpacker, ABufferThatCannotBeHadFailsCleanly) {
+  // A 32-bit process can never hold 4 GiB. The entry's stream is long
+  // enough that its claim is not refused by size alone, so the work buffer
+  // is asked for and refused: result 1, nothing raised.
+  if (sizeof(void*) != 4) GTEST_SKIP() << "a 64-bit process may be given such a block";
+  TempDir dir;
+  std::mt19937 random(7);
+  std::string noise(300 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const auto claim = [](TestPackEntry& e) {
+    e.flags = PackFormat::kFlagCompressed;
+    e.size = 0xFFFFFFF0u;
+  };
+  const auto pack = buildTestPack({folderEntry(""), with(storedEntry("x", noise), claim)});
+  LogCapture log({"LOG"});
+  Packer packer;
+  packer.setDestination((dir / "out").c_str());
+  EXPECT_EQ(packer.unpack(nullptr, pack.size(), pack.data()), Packer::kWriteFailed);
+  EXPECT_TRUE(log.contains("Error writing file x\n"));
+  EXPECT_FALSE(fileExists((dir / "out/x").c_str()));
+  // The buffer was dropped, not lost: the next pack unpacks.
+  const auto small = buildTestPack({folderEntry(""), fileEntry("y", "small file, compressed")});
+  EXPECT_EQ(packer.unpack(nullptr, small.size(), small.data()), Packer::kUnpacked);
+  EXPECT_EQ(readFile(dir / "out/y"), "small file, compressed");
+}
+
 TEST(Unpacker, ChecksumMismatchKeepsTheFileAndOnFileWasCalled) {
   TempDir dir;
-  auto pack = craftPack({folderEntry(""), with(fileEntry("x", "content"), [](CraftedEntry& e) {
+  auto pack = buildTestPack({folderEntry(""), with(fileEntry("x", "content"), [](TestPackEntry& e) {
                            e.checksum = 12345;
                          })});
   RecordingListener listener;
@@ -225,7 +280,7 @@ TEST(Unpacker, ChecksumMismatchKeepsTheFileAndOnFileWasCalled) {
 
 TEST(Unpacker, CorruptDirectoryIsReportedAndUnpackingGoesOn) {
   TempDir dir;
-  auto pack = craftPack({folderEntry(""), fileEntry("x", "content")});
+  auto pack = buildTestPack({folderEntry(""), fileEntry("x", "content")});
   // Any changed byte of the directory changes its checksum.
   const std::uint32_t start = directoryStart(pack);
   for (std::uint32_t at = start; at < pack.size(); ++at) {
@@ -244,7 +299,7 @@ TEST(Unpacker, CorruptDirectoryIsReportedAndUnpackingGoesOn) {
 
 TEST(Unpacker, DamagedHeaderStops) {
   TempDir dir;
-  auto pack = craftPack({folderEntry(""), fileEntry("x", "content")});
+  auto pack = buildTestPack({folderEntry(""), fileEntry("x", "content")});
   LogCapture log({"LOG"});
   Packer packer;
   packer.setDestination((dir / "out").c_str());
@@ -262,8 +317,8 @@ TEST(Unpacker, RandomlyDamagedPacksNeverEscapeOrCrash) {
   TempDir dir;
   std::string large;
   for (int i = 0; i < 3000; ++i) large += "line " + std::to_string(i * 7919 % 1000) + "\n";
-  const auto pack = craftPack({folderEntry(""), folderEntry("d"), fileEntry("d/a.txt", large),
-                               fileEntry("d/b", "short", false), folderEntry("d/e"),
+  const auto pack = buildTestPack({folderEntry(""), folderEntry("d"), fileEntry("d/a.txt", large),
+                               storedEntry("d/b", "short"), folderEntry("d/e"),
                                fileEntry("c.dat", large.substr(0, 700))});
   std::mt19937 random(20261220);
   const std::string dest = dir / "out";

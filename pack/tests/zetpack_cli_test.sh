@@ -63,7 +63,17 @@ zp pack "$(p "$src")" "$(p "$work/bad.pack")" 2> "$work/err"
 check "empty file exit" 65 $?
 contains "empty file named" "$work/err" "empty.txt is empty"
 check "no pack after a failure" no "$([ -e "$work/bad.pack" ] && echo yes || echo no)"
+# A failed pack into a path that holds a file leaves that file as it was.
+printf 'an earlier pack\n' > "$work/kept.pack"
+zp pack "$(p "$src")" "$(p "$work/kept.pack")" 2> /dev/null
+check "failed pack over a file exit" 65 $?
+check "the earlier file is kept" "an earlier pack" "$(cat "$work/kept.pack")"
+check "no temporary file left" "kept.pack" "$(cd "$work" && ls kept.pack*)"
 rm "$src/data/empty.txt"
+zp pack "$(p "$src")" "$(p "$work/kept.pack")" 2> /dev/null
+check "pack over a file exit" 0 $?
+cmp -s "$work/one.pack" "$work/kept.pack"
+check "a complete pack replaces the file" 0 $?
 
 zp pack "$(p "$src")" "$(p "$work/missing/out.pack")" 2> "$work/err"
 check "unwritable output exit" 73 $?
@@ -101,7 +111,7 @@ dir=$(od -An -tu4 -j12 -N4 "$work/small.pack" | tr -d ' ')
 printf '\x01\x02\x03\x04' | dd of="$work/small.pack" bs=1 seek=$((size - dir + 28)) conv=notrunc status=none
 zp unpack "$(p "$work/small.pack")" "$(p "$work/d2")" 2> "$work/err"
 check "checksum mismatch exit" 3 $?
-contains "failing entry named" "$work/err" "CRC mismatch for a.txt"
+contains "failing entry named" "$work/err" "stopped at a.txt with result 3"
 
 zp --help > "$work/help"
 check "help exit" 0 $?

@@ -1,4 +1,5 @@
-// Win32 only: processor count, memory and file identity (volume, file index).
+// Win32 only: processor count, memory, file identity (volume, file index)
+// and replacement (MoveFileExW).
 #include "pack/machine.h"
 
 #include "common/platform/win32/scoped_handle.h"
@@ -47,6 +48,13 @@ bool isRegularFile(const char* path) {
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool replaceFile(const char* from, const char* to) {
+  const WideText source = toWide(from);
+  const WideText target = toWide(to);
+  if (source.empty() || target.empty()) return false;
+  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 }  // namespace Machine

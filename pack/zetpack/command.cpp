@@ -45,40 +45,37 @@ struct Options {
   int operandCount = 0;
 };
 
-// The "LOG" and "ERR" lines: printed with --verbose, the last one kept to
-// name what failed.
-struct LogLines {
-  bool verbose = false;
-  ProgressBar* bar = nullptr;
-  std::string last;
-  unsigned outOfMemory = 0;  // files stored uncompressed for want of memory
-};
-LogLines logLines;
+// With --verbose the "LOG" and "ERR" lines of the packer and unpacker go to
+// standard error, the progress bar cleared first. Log's sink is a plain
+// function, so the bar it clears is held here while a session lives.
+ProgressBar* verboseBar = nullptr;
 
-void logSink(const char* text) {
-  logLines.last = text;
-  if (std::strncmp(text, "Unable to compress ", 19) == 0 && std::strstr(text, " - 2. ") != nullptr) {
-    ++logLines.outOfMemory;
-  }
-  while (!logLines.last.empty() && logLines.last.back() == '\n') logLines.last.pop_back();
-  if (!logLines.verbose) return;
-  if (logLines.bar != nullptr) logLines.bar->clear();
+void printToStderr(const char* text) {
+  if (verboseBar != nullptr) verboseBar->clear();
   std::fputs(text, stderr);
 }
 
-// Sends the log to logSink while it lives.
-class LogSession {
+// Prints the notes while it lives, when verbose; otherwise no channel is
+// enabled and the notes are not even formatted.
+class VerboseLog {
  public:
-  LogSession(bool verbose, ProgressBar* bar) {
-    logLines = LogLines{verbose, bar, std::string()};
-    Log::initialise(&logSink);
+  VerboseLog(bool verbose, ProgressBar& bar) : active_(verbose) {
+    if (!active_) return;
+    verboseBar = &bar;
+    Log::initialise(&printToStderr);
     Log::enable("LOG");
     Log::enable("ERR");
   }
-  ~LogSession() {
+  ~VerboseLog() {
+    if (!active_) return;
     Log::shutdown();
-    logLines.bar = nullptr;
+    verboseBar = nullptr;
   }
+  VerboseLog(const VerboseLog&) = delete;
+  VerboseLog& operator=(const VerboseLog&) = delete;
+
+ private:
+  bool active_;
 };
 
 bool parse(int argc, char** argv, Options& options, int& status) {
@@ -139,15 +136,19 @@ class PackProgress : public Packer::PackListener {
  public:
   explicit PackProgress(ProgressBar& bar) : bar_(bar) {}
   void onPackStart(std::uint32_t files, std::uint64_t bytes) override { bar_.start(files, bytes); }
-  void onFilePacked(const char*, std::uint32_t size, std::uint32_t) override {
+  void onFilePacked(const char*, std::uint32_t size, std::uint32_t, Packer::Storage how) override {
+    if (how == Packer::Storage::kOutOfMemory) ++outOfMemory_;
     bytes_ += size;
     bar_.update(++files_, bytes_);
   }
+  // Files stored uncompressed because the encoder ran out of memory.
+  std::uint32_t outOfMemory() const { return outOfMemory_; }
 
  private:
   ProgressBar& bar_;
   std::uint32_t files_ = 0;
   std::uint64_t bytes_ = 0;
+  std::uint32_t outOfMemory_ = 0;
 };
 
 class UnpackProgress : public Packer::Listener {
@@ -170,18 +171,18 @@ int runPack(const Options& options, bool showBar) {
     return kExitNoInput;
   }
   ProgressBar bar(stderr, showBar);
-  LogSession log(options.verbose, &bar);
+  VerboseLog log(options.verbose, bar);
   PackProgress progress(bar);
   Packer packer;
   const unsigned jobs = options.jobs ? options.jobs : Packer::defaultJobCount();
   const int result = packer.pack(source, output, jobs, &progress);
   if (result == Packer::kPacked) {
     bar.finish();
-    if (logLines.outOfMemory != 0) {
+    if (progress.outOfMemory() != 0) {
       std::fprintf(stderr,
                    "zetpack: warning: %u file(s) stored uncompressed because the encoder ran out "
                    "of memory; try fewer --jobs\n",
-                   logLines.outOfMemory);
+                   static_cast<unsigned>(progress.outOfMemory()));
     }
     return kExitOk;
   }
@@ -249,15 +250,22 @@ std::uint32_t countFiles(const std::uint8_t* bytes, std::uint32_t size) {
   return files;
 }
 
+// What an unpacker result other than 0 says about the entry it stopped at.
+const char* unpackFailure(int result) {
+  switch (result) {
+    case Packer::kWriteFailed: return "the file or folder could not be written or verified";
+    case Packer::kSizeMismatch: return "its data does not have its recorded size";
+    case Packer::kCrcMismatch: return "the written file's checksum differs from the recorded one";
+    default: return "unknown result";
+  }
+}
+
 int runUnpack(const Options& options, bool showBar) {
   int status = kExitOk;
-  const std::unique_ptr<CoreMappedFile> pack = [&] {
-    LogSession quiet(false, nullptr);  // the reason is printed by openPack
-    return openPack(options.operands[0], status);
-  }();
+  const std::unique_ptr<CoreMappedFile> pack = openPack(options.operands[0], status);
   if (!pack) return status;
   ProgressBar bar(stderr, showBar);
-  LogSession log(options.verbose, &bar);
+  VerboseLog log(options.verbose, bar);
   UnpackProgress progress(bar);
   bar.start(countFiles(pack->data(), pack->size()), pack->size());
   Packer packer;
@@ -268,17 +276,21 @@ int runUnpack(const Options& options, bool showBar) {
     return kExitOk;
   }
   bar.clear();
-  std::fprintf(stderr, "zetpack: unpacking %s stopped with result %d: %s\n", options.operands[0],
-               result, logLines.last.c_str());
+  const char* where = packer.failedPath();
+  if (*where == 0) {
+    std::fprintf(stderr, "zetpack: unpacking %s stopped with result %d: %s\n",
+                 options.operands[0], result,
+                 "its header or directory is damaged, or the destination cannot be used");
+  } else {
+    std::fprintf(stderr, "zetpack: unpacking %s stopped at %s with result %d: %s\n",
+                 options.operands[0], where, result, unpackFailure(result));
+  }
   return result;
 }
 
 int runList(const Options& options) {
   int status = kExitOk;
-  const std::unique_ptr<CoreMappedFile> pack = [&] {
-    LogSession quiet(false, nullptr);
-    return openPack(options.operands[0], status);
-  }();
+  const std::unique_ptr<CoreMappedFile> pack = openPack(options.operands[0], status);
   if (!pack) return status;
   using namespace PackFormat;
   const std::uint8_t* bytes = pack->data();

@@ -138,26 +138,31 @@ real_install() {
 }
 
 # build-installer links with the preset trees that scripts/build-all makes
-# (scripts/test has them); without them the real install is skipped rather
-# than a full build started from inside a test.
-skipped=
+# (scripts/test builds them first); without them the real install fails,
+# naming what is missing, rather than start a full build from inside a test.
+missing=
 if [ -n "$install_driver" ]; then
   root=$(cd "$(dirname "$build_installer")/.." && pwd)
-  for need in "$root/build/native/bin/zetpack" "$root/build/win32/zet-exports.cmake" \
+  product_check="$root/build/native/bin/product-check"
+  # The product's settings as the programs read them.
+  setting() { "$product_check" --get "$1" "$product_dir/install.properties"; }
+  for need in "$root/build/native/bin/zetpack" "$product_check" "$root/build/win32/zet-exports.cmake" \
               "$root/build/win64/bin/64bitrunning.exe" "$product_dir/install.properties"; do
-    [ -e "$need" ] || skipped="$need is not built (scripts/build-all makes it)"
+    [ -e "$need" ] || missing="$need is not built (scripts/build-all makes it)"
   done
+  # The shell folders named after the product are removed at the end.
+  [ -n "$missing" ] || product=$(setting productName) || missing="no productName in $product_dir"
+  [ -n "$missing" ] || [ -n "$product" ] || missing="an empty productName in $product_dir"
 fi
 
-if [ -n "$install_driver" ] && [ -n "$skipped" ]; then
-  echo "== After a real install: skipped: $skipped"
+if [ -n "$install_driver" ] && [ -n "$missing" ]; then
+  fail "the real install cannot run: $missing"
 elif [ -n "$install_driver" ]; then
   echo "== After a real install of $product_dir"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   real_win='C:\zt real install\Zet Demo'
   real_dir=$(unixpath "$real_win")
-  product=$(sed -n 's/^productName *= *//p' "$product_dir/install.properties" | tr -d '\r')
   shell_dirs=()
   for var in ALLUSERSPROFILE LOCALAPPDATA USERPROFILE; do
     base=$(unixpath "$(winpath "%$var%")")
@@ -187,9 +192,9 @@ elif [ -n "$install_driver" ]; then
   fi
   # Leave the prefix as it was found, whatever happened above.
   for d in "${shell_dirs[@]}"; do rm -rf "$d"; done
-  guid=$(sed -n 's/^productGUID *= *//p' "$product_dir/install.properties" | tr -d '\r')
+  guid=$(setting productGUID)
   [ -z "$guid" ] || wine reg delete "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$guid" /f >/dev/null 2>&1
-  shortcut_name=$(sed -n 's/^productDisplayName *= *//p' "$product_dir/install.properties" | tr -d '\r')
+  shortcut_name=$(setting productDisplayName)
   [ -z "$shortcut_name" ] || rm -f "$desktop_dir/$shortcut_name.lnk" "$desktop_dir/$shortcut_name.desktop"
   rmdir "$(dirname "$real_dir")" 2>/dev/null || { [ -e "$(dirname "$real_dir")" ] &&
     fail "files left under $(dirname "$real_dir")" && rm -rf "$(dirname "$real_dir")"; }
@@ -201,9 +206,5 @@ wine reg delete "$reg_key" /f >/dev/null 2>&1
 if [ $failures -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1
-fi
-if [ -n "$skipped" ]; then
-  echo "passed, but the real install was skipped"
-  exit 77
 fi
 echo "all passed"

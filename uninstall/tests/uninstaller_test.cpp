@@ -143,6 +143,18 @@ TEST_F(UninstallerTest, SkipsLinesAndPathsThatWouldBeCut) {
   EXPECT_TRUE(log.contains("Skipping a manifest path that is too long.\n"));
 }
 
+TEST_F(UninstallerTest, ALineWithAZeroByteNeitherCountsNorSwallowsTheNext) {
+  LogCapture log({"WARN"});
+  // The damaged line is whole (it ends in its line end); only its own text
+  // is unusable, and the text before the zero must not become a path.
+  writeManifest(std::string("VERSION-1\nPF a\0b\nPF keep\n", 25));
+  Uninstaller uninstaller(dir.path().c_str(), registry);
+  uninstaller.readManifest();
+  EXPECT_EQ(strings(uninstaller.files()), std::vector<std::string>{in("keep")});
+  EXPECT_TRUE(log.contains("Skipping a manifest line that holds a zero byte.\n"));
+  EXPECT_FALSE(log.contains("Skipping an over-long manifest line.\n"));
+}
+
 // The tree: a/b/f1, a/f2, keep/extra (not listed), top.txt, empty/, c/d/
 // (neither listed), the manifest itself.
 class DeletionTest : public UninstallerTest {

@@ -125,9 +125,10 @@ bool startRelocatedCopy(const char* installFolder) {
                static_cast<unsigned long>(error));
     return false;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  // The handles close on return; the copy keeps its inherited ones.
+  // Not waited for: its handles close on return with the delete-on-close
+  // ones; the copy keeps its inherited ones.
+  const ScopedKernelHandle thread(process.hThread);
+  const ScopedKernelHandle started(process.hProcess);
   return true;
 }
 
@@ -145,7 +146,7 @@ bool startCarrier() {
   }
   // Never waited for and never continued: it stays stopped at its first
   // debug event until this program exits and the system ends it.
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  const ScopedKernelHandle thread(process.hThread);
+  const ScopedKernelHandle carrier(process.hProcess);
   return true;
 }

@@ -2,6 +2,7 @@
 #include "uninstall/win32/uninstall_program.h"
 
 #include "common/log.h"
+#include "common/manifest_format.h"
 #include "uninstall/command_line.h"
 #include "uninstall/uninstaller.h"
 #include "uninstall/win32/relocation.h"
@@ -62,7 +63,7 @@ int runUninstall(const WideChar* commandLine) {
   } catch (...) {
     // Whatever escapes either start: the manifest could not be used.
     Uninstaller::Path manifest;
-    joinSlash(manifest, installFolder.c_str(), "uninstall.info");
+    joinSlash(manifest, installFolder.c_str(), kManifestFileName);
     showError(formatWide<2048>("Unable to find uninstall file:\n\n%s\n\nYou will need to "
                                "manually uninstall this program.",
                                manifest.c_str()),

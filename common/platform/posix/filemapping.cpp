@@ -7,18 +7,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+[[noreturn]] void raiseMappingError() {
+  ZET_RAISE(FileMapping::mapping_error, "FileMapping::createFromHandle",
+            "platform\\posix\\filemapping");
+}
+
+}  // namespace
+
 FileMapping FileMapping::createFromHandle(const FileHandle& file) {
   struct stat info {};
-  if (::fstat(file.native(), &info) != 0 || info.st_size == 0) {
+  // A size that cannot be read does not make the file empty; a file of
+  // 4 GiB or more would have its size cut by the 32-bit count.
+  if (::fstat(file.native(), &info) != 0 || info.st_size < 0 ||
+      static_cast<unsigned long long>(info.st_size) > 0xFFFFFFFFull) {
+    raiseMappingError();
+  }
+  if (info.st_size == 0) {
     ZET_RAISE(FileMapping::zero_sized_file_error, "FileMapping::createFromHandle",
               "platform\\posix\\filemapping");
   }
+  if (!S_ISREG(info.st_mode)) raiseMappingError();
   const int mapping = ::fcntl(file.native(), F_DUPFD_CLOEXEC, 0);
-  if (mapping < 0 || !S_ISREG(info.st_mode)) {
-    if (mapping >= 0) ::close(mapping);
-    ZET_RAISE(FileMapping::mapping_error, "FileMapping::createFromHandle",
-              "platform\\posix\\filemapping");
-  }
+  if (mapping < 0) raiseMappingError();
   return FileMapping(mapping, static_cast<std::uint32_t>(info.st_size));
 }
 

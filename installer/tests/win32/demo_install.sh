@@ -4,30 +4,34 @@
 # 64-bit build. Checks every destination, the manifest line by line, the
 # registration, the shortcut and the progress, and removes it all again.
 #   demo_install.sh INSTALL_DRIVER BUILD_INSTALLER PRODUCT_DIR
-# Needs the preset trees that scripts/build-all makes (scripts/test has
-# them); without them it reports itself skipped (exit 77) rather than start
-# a full build from inside a test.
+# Needs the preset trees that scripts/build-all makes (scripts/test builds
+# them first); without them it fails, naming what is missing, rather than
+# start a full build from inside a test.
 set -uo pipefail
 driver=$1
 build_installer=$2
 product=$3
 root=$(cd "$(dirname "$build_installer")/.." && pwd)
-for need in "$root/build/native/bin/zetpack" "$root/build/native/bin/product-check" \
+product_check="$root/build/native/bin/product-check"
+for need in "$root/build/native/bin/zetpack" "$product_check" \
             "$root/build/win32/zet-exports.cmake" "$root/build/win32/bin/uninstall.exe" \
             "$root/build/win64/bin/64bitrunning.exe" "$product/install.properties"; do
-  [ -e "$need" ] || { echo "skipped: $need is not built (scripts/build-all makes it)"; exit 77; }
+  [ -e "$need" ] || { echo "FAIL: $need is not built (scripts/build-all makes it)"; exit 1; }
 done
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-setting() { sed -n "s/^$1 *= *//p" "$product/install.properties" | tr -d '\r'; }
+# The product's settings as the programs read them.
+setting() {
+  "$product_check" --get "$1" "$product/install.properties" || { echo "FAIL: no $1 in the product"; exit 1; }
+}
 winvar() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 unixpath() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 
-guid=$(setting productGUID)
-name=$(setting productName)
-display=$(setting productDisplayName)
-uninstall_exe=$(setting uninstallExe)
+guid=$(setting productGUID) || exit 1
+name=$(setting productName) || exit 1
+display=$(setting productDisplayName) || exit 1
+uninstall_exe=$(setting uninstallExe) || exit 1
 key_path="SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$guid"
 key="HKLM\\$key_path"
 install_win='C:\zt installer demo\Zet Demo'

@@ -22,6 +22,7 @@
 #include "common/install_settings.h"
 #include "common/platform/win32/scoped_handle.h"
 #include "common/platform/win32/windows_api.h"
+#include "common/setup_pipe.h"
 #include "common/text.h"
 
 #include <cstdio>
@@ -29,13 +30,6 @@
 #include <string>
 
 namespace {
-
-std::wstring wide(const char* utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-  std::wstring out(n > 0 ? n - 1 : 0, L'\0');
-  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &out[0], n);
-  return out;
-}
 
 std::string utf8(const wchar_t* text) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -72,6 +66,11 @@ bool writeMessage(HANDLE pipe, const void* bytes, DWORD n) {
   return WriteFile(pipe, bytes, n, &written, nullptr) != 0;
 }
 
+bool writeValue(HANDLE pipe, std::uint32_t value) {
+  const SetupValueBytes bytes = encodeSetupValue(value);
+  return writeMessage(pipe, bytes.data(), bytes.size());
+}
+
 int relay(const std::wstring& installerDir) {
   ScopedKernelHandle installer(start(installerDir + L"\\installer.exe", L"", installerDir));
   if (!installer) return 2;
@@ -89,7 +88,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   const std::wstring installerDir = argv[1];
   const std::string installPath = utf8(argv[2]);
-  std::uint32_t version = 1, bits = 32, desktop = 0, attempts = 20;
+  std::uint32_t version = kSetupProtocolVersion, bits = 32, desktop = 0, attempts = 20;
   std::uint32_t length = static_cast<std::uint32_t>(installPath.size());
   bool viaRelay = false;
   for (int i = 3; i < argc; ++i) {
@@ -109,14 +108,14 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   const std::string properties = utf8((installerDir + L"\\install.properties").c_str());
-  std::wstring guid;
+  std::string guid;
   try {
     const InstallSettings settings(properties.c_str());
-    guid = wide(settings.productGUID ? settings.productGUID : "");
+    guid = settings.productGUID ? settings.productGUID : "";
   } catch (...) {
     // The installer finds no settings either; it is still started.
   }
-  const std::wstring pipeName = L"\\\\.\\pipe\\" + guid;
+  const WideText pipeName = setupPipeName(guid.c_str());
   ScopedKernelHandle pipe;
   if (!guid.empty()) {
     pipe.reset(CreateNamedPipeW(pipeName.c_str(), 0x00080003, 6, 2, 1024, 1024, 0, nullptr));
@@ -136,7 +135,7 @@ int wmain(int argc, wchar_t** argv) {
 
   bool written = false;
   for (std::uint32_t attempt = 0; pipe && attempt < attempts; ++attempt) {
-    if (writeMessage(pipe.get(), &version, 4)) {
+    if (writeValue(pipe.get(), version)) {
       written = true;
       break;
     }
@@ -144,14 +143,14 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(20);
   }
   if (written) {
-    writeMessage(pipe.get(), &bits, 4);
-    writeMessage(pipe.get(), &desktop, 4);
-    writeMessage(pipe.get(), &length, 4);
+    writeValue(pipe.get(), bits);
+    writeValue(pipe.get(), desktop);
+    writeValue(pipe.get(), length);
     if (!installPath.empty()) writeMessage(pipe.get(), installPath.data(), static_cast<DWORD>(installPath.size()));
-    std::uint32_t value = 0;
+    SetupValueBytes value = {};
     DWORD got = 0;
-    while (ReadFile(pipe.get(), &value, 4, &got, nullptr) && got == 4) {
-      std::printf("%u\n", value);
+    while (ReadFile(pipe.get(), value.data(), value.size(), &got, nullptr) && got == value.size()) {
+      std::printf("%u\n", decodeSetupValue(value));
       std::fflush(stdout);
     }
   } else if (pipe) {

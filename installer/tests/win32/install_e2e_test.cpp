@@ -6,8 +6,8 @@
 #include "common/platform/win32/com.h"
 #include "common/platform/win32/combine_path.h"
 #include "common/platform/win32/scoped_handle.h"
-#include "installer/tests/test_pack.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_pack.h"
 
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -171,13 +171,15 @@ class InstallEndToEnd : public ::testing::Test {
     const std::string plugin = readFile(bin_ + "/install_test_plugin.dll");
     ASSERT_NE(plugin, "<missing>");
     const std::map<int, std::vector<std::uint8_t>> packs = {
-        {1, buildTestPack({{"bin", true, ""}, {"bin/tool.exe", false, "32-bit tool"}})},
-        {2, buildTestPack({{"bin", true, ""}, {"bin/tool.exe", false, "64-bit tool"}})},
-        {3, buildTestPack({{"readme.txt", false, "read me"}})},
-        {4, buildTestPack({{"common.dat", false, "common"}})},
-        {5, buildTestPack({{"local.dat", false, "local"}})},
-        {6, buildTestPack({{"install-plugin.dll", false, plugin}})},
-        {7, buildTestPack({{"doc.txt", false, "document"}})},
+        {1, buildTestPack({folderEntry(""), folderEntry("bin"),
+                           storedEntry("bin/tool.exe", "32-bit tool")})},
+        {2, buildTestPack({folderEntry(""), folderEntry("bin"),
+                           storedEntry("bin/tool.exe", "64-bit tool")})},
+        {3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "read me")})},
+        {4, buildTestPack({folderEntry(""), storedEntry("common.dat", "common")})},
+        {5, buildTestPack({folderEntry(""), storedEntry("local.dat", "local")})},
+        {6, buildTestPack({folderEntry(""), storedEntry("install-plugin.dll", plugin)})},
+        {7, buildTestPack({folderEntry(""), storedEntry("doc.txt", "document")})},
     };
     ASSERT_TRUE(addPayload(setup_ + "/installer.exe", packs)) << "error " << GetLastError();
   }

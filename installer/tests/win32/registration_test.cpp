@@ -5,7 +5,7 @@
 #include "common/platform/win32/com.h"
 #include "common/platform/win32/combine_path.h"
 #include "common/platform/win32/scoped_handle.h"
-#include "installer/memory_channel.h"
+#include "installer/tests/memory_channel.h"
 #include "installer/tests/test_settings.h"
 #include "installer/win32/desktop_shortcut.h"
 #include "installer/win32/registry_key.h"

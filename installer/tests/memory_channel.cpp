@@ -1,13 +1,14 @@
-#include "installer/memory_channel.h"
+#include "installer/tests/memory_channel.h"
+
+#include "common/setup_pipe.h"
 
 #include <algorithm>
-#include <cstring>
 
 void MemoryChannel::push(const std::vector<std::uint8_t>& message) { incoming_.push_back(message); }
 
 void MemoryChannel::pushValue(std::uint32_t value) {
-  push({static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-        static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)});
+  const SetupValueBytes bytes = encodeSetupValue(value);
+  push({bytes.begin(), bytes.end()});
 }
 
 std::uint32_t MemoryChannel::read(void* buffer, std::uint32_t n) {
@@ -15,7 +16,9 @@ std::uint32_t MemoryChannel::read(void* buffer, std::uint32_t n) {
   if (closed_ || incoming_.empty() || n == 0) return 0;
   std::vector<std::uint8_t>& message = incoming_.front();
   const std::size_t count = std::min<std::size_t>(n, message.size());
-  std::memcpy(buffer, message.data(), count);
+  // An empty message has no data pointer at all: copy element-wise, which
+  // is well defined for a count of 0, instead of memcpy from null.
+  std::copy_n(message.begin(), count, static_cast<std::uint8_t*>(buffer));
   if (count == message.size()) {
     incoming_.pop_front();
   } else {

@@ -1,0 +1,49 @@
+// Writing a listed tree as a pack: every file's stored bytes in walk order
+// (compressed on the calling thread or by worker threads; the pack is the
+// same byte for byte either way), the padding, the directory and, at
+// offset 0, the header.
+#pragma once
+
+#include "pack/pack_entry.h"
+#include "pack/pack_output.h"
+#include "pack/packer.h"
+#include "pack/work_buffer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Compression;
+
+class PackWriter {
+ public:
+  // Everything is borrowed for the writer's life. The entries' records are
+  // completed as their data is written; work is the single-thread run's
+  // work buffer; the listener may be null.
+  PackWriter(std::vector<PackEntry>& entries, PackFailure& failure, WorkBuffer& work,
+             PackOutput& out, const std::string& packPath, Packer::PackListener* listener)
+      : entries_(entries), failure_(failure), work_(work), out_(out), packPath_(packPath),
+        listener_(listener) {}
+
+  // Writes the whole pack with `jobs` compressing threads (0 or 1: on this
+  // one) and completes the output. Returns a Packer::PackResult; the
+  // failure says what failed.
+  int run(unsigned jobs);
+
+ private:
+  int writeOnThisThread();
+  int writeWithWorkers(unsigned jobs);
+  int writeDirectoryAndHeader();
+  // Appends the stored bytes of a compressed (or, on an encoder error,
+  // uncompressed) file and completes its record.
+  int append(std::size_t index, const Compression& job);
+  void logFolder(std::size_t index);
+
+  std::vector<PackEntry>& entries_;
+  PackFailure& failure_;
+  WorkBuffer& work_;
+  PackOutput& out_;
+  const std::string& packPath_;
+  Packer::PackListener* listener_;
+  std::uint64_t position_ = PackFormat::kHeaderSize;
+};
