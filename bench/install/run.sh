@@ -7,7 +7,7 @@
 # NSIS (makensis, SetCompressor lzma, silent install and uninstall) and with
 # a plain Win32 copy program as the floor. Prints a markdown table of
 # medians and the ratios against NSIS. Not part of scripts/test: the full
-# run takes about a quarter of an hour.
+# run takes about ten minutes.
 #   --runs N    medians of N runs of every step (default 3)
 #   --quick     one run of every step (a first look; no medians)
 #   --payload   only the small-file or only the large-file payload
@@ -49,22 +49,19 @@ if ! command -v makensis >/dev/null; then
 fi
 command -v makensis >/dev/null || die "makensis is missing: run scripts/setup --bench as root"
 
-for need in build/native/bin/zetpack build/native/bin/product-check build/win32/zet-exports.cmake \
-            build/win32/bin/install_driver.exe build/win32/bin/uninstall.exe \
-            build/win64/bin/64bitrunning.exe; do
-  if [ ! -e "$root/$need" ]; then
-    say "building the project first ($need is missing)"
-    "$root/scripts/build-all" >/dev/null
-    break
-  fi
-done
+rm -rf "$work"
+mkdir -p "$work/tools" "$work/out" "$work/logs"
+
+# The trees are brought up to date first, so the run measures the sources
+# as they are (a few seconds when nothing changed).
+say "building the project (scripts/build-all)"
+ZET_JOBS=${ZET_JOBS:-8} "$root/scripts/build-all" > "$work/logs/build-all.log" 2>&1 ||
+  die "scripts/build-all failed (see $work/logs/build-all.log)"
 if grep -q '^ZET_SANITIZE:BOOL=ON' "$root/build/native/CMakeCache.txt" 2>/dev/null; then
   say "note: build/native is a sanitizer build; build-installer's times include its slower zetpack"
   sanitized_zetpack=1
 fi
 
-rm -rf "$work"
-mkdir -p "$work/tools" "$work/out" "$work/logs"
 for tool in stopwatch copytree; do
   i686-w64-mingw32-gcc -std=c11 -O2 -Wall -Wextra -municode -static -s -I"$root" \
     "$here/$tool.c" -o "$work/tools/$tool.exe"
@@ -181,10 +178,12 @@ left_behind() {  # left_behind BEFORE AFTER LOG
 
 # Runs a Windows program under the stopwatch; prints its line,
 # "SECONDS EXIT BOXES PROCESSES".
-timed() {  # timed LOG [--answer TITLE] PROGRAM [ARGS...]
-  local log=$1
-  shift
-  wine "$work/tools/stopwatch.exe" --limit 600 "$@" </dev/null >"$log" 2>&1 || true
+# An install may take minutes on a loaded machine; an uninstall that waits
+# longer than its limit has most likely shown a box nobody answers.
+timed() {  # timed LOG LIMIT_SECONDS [--answer TITLE] PROGRAM [ARGS...]
+  local log=$1 limit=$2
+  shift 2
+  wine "$work/tools/stopwatch.exe" --limit "$limit" "$@" </dev/null >"$log" 2>&1 || true
   tr -d '\r' < "$log" | tail -n 1
 }
 
@@ -268,13 +267,13 @@ install_and_remove() {  # install_and_remove NAME TOOL RUN
   local result
   case "$tool" in
     ours)
-      result=$(timed "$work/logs/install-$tag.log" "$(winpath "$root/build/win32/bin/install_driver.exe")" \
+      result=$(timed "$work/logs/install-$tag.log" 600 "$(winpath "$root/build/win32/bin/install_driver.exe")" \
         "\"$(winpath "$work/out/ours-$name")\"" "\"$target_win\"" --bits 32 --desktop 0 --attempts 1500) ;;
     nsis)
-      result=$(timed "$work/logs/install-$tag.log" "$(winpath "$work/out/nsis-$name/setup.exe")" \
+      result=$(timed "$work/logs/install-$tag.log" 600 "$(winpath "$work/out/nsis-$name/setup.exe")" \
         /S "/D=$target_win") ;;
     copy)
-      result=$(timed "$work/logs/install-$tag.log" "$(winpath "$work/tools/copytree.exe")" \
+      result=$(timed "$work/logs/install-$tag.log" 600 "$(winpath "$work/tools/copytree.exe")" \
         copy "\"$(winpath "$work/payload-$name")\"" "\"$target_win\"") ;;
   esac
   local seconds code boxes processes
@@ -286,11 +285,11 @@ install_and_remove() {  # install_and_remove NAME TOOL RUN
 
   case "$tool" in
     ours)
-      result=$(timed "$work/logs/uninstall-$tag.log" --answer Uninstall "$target_win\\uninstall.exe") ;;
+      result=$(timed "$work/logs/uninstall-$tag.log" 180 --answer Uninstall "$target_win\\uninstall.exe") ;;
     nsis)
-      result=$(timed "$work/logs/uninstall-$tag.log" "$target_win\\uninstall.exe" /S) ;;
+      result=$(timed "$work/logs/uninstall-$tag.log" 180 "$target_win\\uninstall.exe" /S) ;;
     copy)
-      result=$(timed "$work/logs/uninstall-$tag.log" "$(winpath "$work/tools/copytree.exe")" \
+      result=$(timed "$work/logs/uninstall-$tag.log" 180 "$(winpath "$work/tools/copytree.exe")" \
         remove "\"$target_win\"") ;;
   esac
   read -r seconds code boxes processes <<< "$result"
