@@ -121,7 +121,7 @@ materialise() {
   local name=$1 dir=$work/payload-$1 list=$here/$1.list
   mkdir -p "$dir"
   cut -f3 "$list" | while IFS= read -r path; do
-    [ -f "$path" ] && printf '%s\0' "$path"
+    if [ -f "$path" ]; then printf '%s\0' "$path"; fi
   done | xargs -0 -r cp --parents -t "$dir"
   awk -F'\t' '{ printf "%s  %s\n", $1, substr($3, 2) }' "$list" > "$work/$name.all-sums"
   (cd "$dir" && sha256sum -c "$work/$name.all-sums" 2>/dev/null || true) |
@@ -378,7 +378,7 @@ echo "|---|---|---:|---:|---:|---:|---|"
 for name in $payloads; do
   label=$(awk -v n="${files[$name]}" -v b="${bytes[$name]}" \
     'BEGIN { printf "%s files (%.1f MiB)", n, b / 1048576 }')
-  [ "${missing[$name]}" -eq 0 ] || label="$label, ${missing[$name]} listed files missing"
+  [ "${missing[$name]}" -eq 0 ] || label="$label, without ${missing[$name]} of the listed files"
   echo "| $label | build the installer | $(s "$name ours build") | $(s "$name nsis build") | $(ratio "$name ours build" "$name nsis build") | — | ${goal["$name build"]} |"
   # What is shipped: setup.exe when build-installer makes one (it carries
   # the other files), else the whole output folder.
