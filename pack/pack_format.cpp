@@ -83,7 +83,14 @@ bool isSafeName(const char* name) {
   for (const char* p = name;; ++p) {
     if (*p == ':') return false;
     if (*p == '/' || *p == '\\' || *p == 0) {
-      if (p - component == 2 && component[0] == '.' && component[1] == '.') return false;
+      // Windows trims trailing dots and spaces from path components, so a
+      // component made of nothing else (".. ", ". .", "...") can come out
+      // as ".." or as the folder itself.
+      bool onlyDotsAndSpaces = p > component;
+      for (const char* c = component; c < p; ++c) {
+        if (*c != '.' && *c != ' ') onlyDotsAndSpaces = false;
+      }
+      if (onlyDotsAndSpaces && !(p - component == 1 && component[0] == '.')) return false;
       if (*p == 0) return true;
       component = p + 1;
     }

@@ -89,8 +89,9 @@ bool sizeFitsStoredBytes(const Entry& entry);
 
 // True when the name may be joined to a destination: it is not absolute
 // ("/" or "\" first), has no ":" (drive letters, alternate streams) and no
-// ".." component between "/" or "\" separators. The root's empty name is
-// safe.
+// ".." component between "/" or "\" separators, nor any other component
+// made only of dots and spaces (Windows trims those, so ".. " would climb).
+// A "." component is harmless. The root's empty name is safe.
 bool isSafeName(const char* name);
 
 }  // namespace PackFormat

@@ -3,7 +3,11 @@
 // (user32, kernel32).
 //
 //   dialog_driver.exe FRONTEND_DIR [--desktop on|off] [--finish close|launch]
-//                     [--expect finished|message] [--shots DIR] [--timeout SECONDS]
+//                     [--expect finished|message|choosing] [--shots DIR] [--timeout SECONDS]
+//   dialog_driver.exe --setup SETUP_EXE [the same options]
+//     starts SETUP_EXE (in its own folder) instead, drives the frontend.exe
+//     it starts, and afterwards waits for SETUP_EXE to end; extra lines:
+//     extracted <folder> / setup exit <code> / folder removed|left
 //   dialog_driver.exe --sleep SECONDS   (stands in for a running product)
 //   dialog_driver.exe --ask-helper HELPER_EXE EXPECTED_PATH
 //     starts the 64-bit check program as frontend.exe does (same command
@@ -16,12 +20,13 @@
 // progress until "Installation Complete" or a message box. On the Finished
 // page it clicks "Close" (default) or "Launch Application"; a message box is
 // read and confirmed, and then the dialog, if still open, is closed with
-// Esc. Lines printed:
+// Esc. With --expect choosing it closes the dialog with Esc on the Choosing
+// page instead of installing. Lines printed:
 //   started <pid> / window <title> / location <text> / desktop on|off /
 //   page choosing|installing|finished / progress <n> / message <caption>: <text>
 //   (line feeds written as \n) / clicked close|launch / exit <code> / result ok|failed
 // With --shots DIR, on each page it creates DIR\<page>.ready and waits up
-// to 15 s for DIR\<page>.done, so that a script outside can take a
+// to 60 s for DIR\<page>.done, so that a script outside can take a
 // screenshot; during the Installing shot the dialog's thread is suspended
 // so the page stays on screen. Exit code 0 when the outcome was the one
 // expected (default: finished), 1 otherwise, 2 on a usage error.
@@ -30,6 +35,8 @@
 #include "common/platform/win32/windows_api.h"
 #include "frontend/resource_ids.h"
 #include "frontend/win32/process_search.h"
+
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,9 +47,11 @@ namespace {
 
 struct Options {
   std::wstring frontendDir;
+  std::wstring setupExe;  // --setup: the program that starts frontend.exe
   int desktop = -1;  // -1: leave as proposed
   bool launch = false;
   bool expectFinished = true;
+  bool expectChoosing = false;
   std::wstring shots;
   DWORD timeoutMs = 120000;
 };
@@ -117,7 +126,7 @@ HWND findWindow(DWORD processId, const wchar_t* title, HWND skip = nullptr) {
   return search.found;
 }
 
-// Waits up to 15 s for DIR\<page>.done after creating DIR\<page>.ready.
+// Waits up to 60 s for DIR\<page>.done after creating DIR\<page>.ready.
 void pauseForShot(const Options& options, const wchar_t* page) {
   if (options.shots.empty()) return;
   const std::wstring ready = options.shots + L"\\" + page + L".ready";
@@ -126,23 +135,32 @@ void pauseForShot(const Options& options, const wchar_t* page) {
   ScopedKernelHandle file(CreateFileW(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
   file.reset(nullptr);
-  for (int i = 0; i < 750 && GetFileAttributesW(done.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+  for (int i = 0; i < 3000 && GetFileAttributesW(done.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
     Sleep(20);
   DeleteFileW(ready.c_str());
   DeleteFileW(done.c_str());
 }
 
 bool parseOptions(int argc, wchar_t** argv, Options& options) {
-  if (argc < 2) return false;
-  options.frontendDir = argv[1];
-  for (int i = 2; i + 1 < argc; i += 2) {
+  int first = 2;
+  if (argc >= 3 && std::wstring(argv[1]) == L"--setup") {
+    options.setupExe = argv[2];
+    first = 3;
+  } else if (argc >= 2) {
+    options.frontendDir = argv[1];
+  } else {
+    return false;
+  }
+  for (int i = first; i + 1 < argc; i += 2) {
     const std::wstring name = argv[i], value = argv[i + 1];
     if (name == L"--desktop" && (value == L"on" || value == L"off"))
       options.desktop = value == L"on" ? 1 : 0;
     else if (name == L"--finish" && (value == L"close" || value == L"launch"))
       options.launch = value == L"launch";
-    else if (name == L"--expect" && (value == L"finished" || value == L"message"))
+    else if (name == L"--expect" && (value == L"finished" || value == L"message" || value == L"choosing")) {
       options.expectFinished = value == L"finished";
+      options.expectChoosing = value == L"choosing";
+    }
     else if (name == L"--shots")
       options.shots = value;
     else if (name == L"--timeout")
@@ -150,7 +168,7 @@ bool parseOptions(int argc, wchar_t** argv, Options& options) {
     else
       return false;
   }
-  return (argc % 2) == 0;
+  return ((argc - first) % 2) == 0;
 }
 
 std::wstring productTitle(const std::wstring& frontendDir) {
@@ -164,7 +182,27 @@ std::wstring productTitle(const std::wstring& frontendDir) {
   }
 }
 
-enum class Outcome { Finished, Message, Vanished, TimedOut };
+enum class Outcome { Finished, Message, Closed, Vanished, TimedOut };
+
+std::wstring folderOf(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
+
+// The process that `parent` started from a program named frontend.exe, or
+// 0 when there is none yet.
+DWORD frontendStartedBy(DWORD parent) {
+  ScopedKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, L"frontend.exe") == 0)
+      return entry.th32ProcessID;
+  }
+  return 0;
+}
 
 // Reads and confirms the message box; true when there was one.
 bool takeMessage(DWORD processId, HWND dialog) {
@@ -216,16 +254,19 @@ int wmain(int argc, wchar_t** argv) {
   if (!parseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: dialog_driver FRONTEND_DIR [--desktop on|off] [--finish close|launch] "
-                 "[--expect finished|message] [--shots DIR] [--timeout SECONDS]\n");
+                 "[--expect finished|message|choosing] [--shots DIR] [--timeout SECONDS]\n"
+                 "       dialog_driver --setup SETUP_EXE [the same options]\n");
     return 2;
   }
-  const std::wstring program = options.frontendDir + L"\\frontend.exe";
+  const bool viaSetup = !options.setupExe.empty();
+  const std::wstring program = viaSetup ? options.setupExe : options.frontendDir + L"\\frontend.exe";
+  const std::wstring workingFolder = viaSetup ? folderOf(options.setupExe) : options.frontendDir;
   std::wstring commandLine = L"\"" + program + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
   if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      options.frontendDir.c_str(), &startup, &started)) {
+                      workingFolder.c_str(), &startup, &started)) {
     say("start failed");
     say("result failed");
     return 1;
@@ -233,6 +274,28 @@ int wmain(int argc, wchar_t** argv) {
   ScopedKernelHandle process(started.hProcess);
   ScopedKernelHandle mainThread(started.hThread);
   say("started", std::to_wstring(started.dwProcessId));
+  ScopedKernelHandle setup;
+  if (viaSetup) {
+    // setup.exe unpacks and starts frontend.exe; from then on that one is
+    // driven, and setup.exe is waited for at the end.
+    setup = std::move(process);
+    DWORD child = 0;
+    for (int i = 0; i < 3000 && (child = frontendStartedBy(started.dwProcessId)) == 0 &&
+                    WaitForSingleObject(setup.get(), 0) == WAIT_TIMEOUT;
+         ++i)
+      Sleep(20);
+    process.reset(child ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, child) : nullptr);
+    wchar_t image[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    if (!process || !QueryFullProcessImageNameW(process.get(), 0, image, &length)) {
+      say("frontend not started");
+      say("result failed");
+      return 1;
+    }
+    options.frontendDir = folderOf(image);
+    say("extracted", options.frontendDir);
+    started.dwProcessId = child;
+  }
   const DWORD pid = started.dwProcessId;
   const DWORD deadline = GetTickCount() + options.timeoutMs;
   auto timeLeft = [&] { return static_cast<LONG>(deadline - GetTickCount()) > 0; };
@@ -267,7 +330,12 @@ int wmain(int argc, wchar_t** argv) {
                                                                           : "desktop off");
     say("page choosing");
     pauseForShot(options, L"choosing");
-    click(dialog, IDC_INSTALL_BUTTON);
+    if (options.expectChoosing) {
+      click(dialog, IDC_CANCEL_COMMAND);
+      outcome = Outcome::Closed;
+    } else {
+      click(dialog, IDC_INSTALL_BUTTON);
+    }
 
     const DWORD dialogThread = GetWindowThreadProcessId(dialog, nullptr);
     bool installingSeen = false;
@@ -338,8 +406,21 @@ int wmain(int argc, wchar_t** argv) {
   DWORD code = 0;
   GetExitCodeProcess(process.get(), &code);
   say("exit", std::to_wstring(code));
-  const bool ok = options.expectFinished ? outcome == Outcome::Finished
-                                         : (outcome == Outcome::Message);
+  bool setupOk = true;
+  if (setup) {
+    // setup.exe removes its folder once frontend.exe (and any installer.exe
+    // started from there) has ended.
+    setupOk = WaitForSingleObject(setup.get(), 60000) == WAIT_OBJECT_0;
+    DWORD setupCode = 0;
+    GetExitCodeProcess(setup.get(), &setupCode);
+    say(setupOk ? "setup exit" : "setup still running", std::to_wstring(setupCode));
+    const bool left = GetFileAttributesW(options.frontendDir.c_str()) != INVALID_FILE_ATTRIBUTES;
+    say(left ? "folder left" : "folder removed");
+    setupOk = setupOk && !left && setupCode == code;
+  }
+  const bool ok = setupOk && (options.expectFinished  ? outcome == Outcome::Finished
+                              : options.expectChoosing ? outcome == Outcome::Closed
+                                                       : outcome == Outcome::Message);
   say(ok ? "result ok" : "result failed");
   return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,22 +37,69 @@ TEST(LzmaCodec, PropertiesBlockAndRoundTrip) {
   EXPECT_FALSE(lzmaDecode(out.data(), written, back.data(), back.size()));
 }
 
-TEST(LzmaCodec, ReusedEncoderMatchesTheOneCallEncoder) {
-  // A large file first, so that the reused match finder holds old data,
-  // then small and incompressible ones.
+TEST(LzmaCodec, WorkingDictionaryIsTheSmallestPowerOfTwoThatHoldsTheInput) {
+  const struct {
+    std::size_t size;
+    std::uint32_t dictionary;
+  } cases[] = {{1, 4096},         {4096, 4096},           {4097, 8192},
+               {65536, 65536},    {65537, 131072},        {(1u << 20) + 1, 1u << 21},
+               {1u << 26, 1u << 26}, {(1u << 26) + 1, 1u << 26}, {std::size_t(3) << 28, 1u << 26}};
+  for (const auto& c : cases) EXPECT_EQ(lzmaWorkingDictionary(c.size), c.dictionary) << c.size;
+}
+
+TEST(LzmaCodec, SizedDictionaryGivesTheFullDictionarysStream) {
+  // One encoder for all: a large input first, so that the reused match
+  // finder is larger than the next inputs need and holds old data; then
+  // sizes on both sides of the dictionary steps, incompressible data, and
+  // the large input again.
   const std::vector<std::vector<std::uint8_t>> inputs = {
-      sample(300000, 2, 20), sample(40, 3, 26), sample(1, 4, 1), sample(70000, 5, 256),
-      sample(300000, 2, 20)};
+      sample(2200000, 2, 20), sample(1, 4, 1),        sample(40, 3, 26),
+      sample(4095, 7, 6),     sample(4096, 8, 6),     sample(4097, 9, 6),
+      sample(65536, 10, 40),  sample(65537, 11, 40),  sample(70000, 5, 256),
+      sample(300000, 12, 20), sample((1u << 20) + 1, 13, 12), sample(2200000, 2, 20)};
+  const std::uint8_t stated[5] = {0x5D, 0x00, 0x00, 0x00, 0x04};
   LzmaEncoder encoder;
   for (const auto& data : inputs) {
-    std::vector<std::uint8_t> reused(data.size() + 1029), once(data.size() + 1029);
-    std::size_t reusedSize = 0, onceSize = 0;
-    ASSERT_EQ(encoder.encode(data.data(), data.size(), reused.data(), reused.size(), reusedSize), 0);
-    ASSERT_EQ(lzmaEncodeOnce(data.data(), data.size(), once.data(), once.size(), onceSize), 0);
-    reused.resize(reusedSize);
-    once.resize(onceSize);
-    EXPECT_EQ(reused, once) << data.size();
+    std::vector<std::uint8_t> sized(data.size() + 1029), full(data.size() + 1029);
+    std::size_t sizedSize = 0, fullSize = 0;
+    ASSERT_EQ(encoder.encode(data.data(), data.size(), sized.data(), sized.size(), sizedSize), 0);
+    ASSERT_EQ(lzmaEncodeOnce(data.data(), data.size(), full.data(), full.size(), fullSize), 0);
+    sized.resize(sizedSize);
+    full.resize(fullSize);
+    EXPECT_EQ(sized, full) << data.size();
+    // The stream decodes with the 64 MiB dictionary its block states.
+    ASSERT_GE(sized.size(), 5u);
+    EXPECT_EQ(std::vector<std::uint8_t>(sized.begin(), sized.begin() + 5),
+              std::vector<std::uint8_t>(stated, stated + 5));
+    std::vector<std::uint8_t> back(data.size());
+    EXPECT_TRUE(lzmaDecode(sized.data(), sized.size(), back.data(), back.size())) << data.size();
+    EXPECT_EQ(back, data) << data.size();
   }
+}
+
+TEST(LzmaCodec, EncodersRunningAtOnceGiveTheSameBytes) {
+  // Each encoder's match finder runs on threads of its own; what they make
+  // must not depend on how those threads are scheduled.
+  const auto data = sample(2500000, 14, 30);
+  std::vector<std::vector<std::uint8_t>> outs(4, std::vector<std::uint8_t>(data.size() + 1029));
+  std::vector<int> codes(outs.size(), -1);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < outs.size(); ++i) {
+    threads.emplace_back([&, i] {
+      LzmaEncoder encoder;
+      std::size_t written = 0;
+      codes[i] = encoder.encode(data.data(), data.size(), outs[i].data(), outs[i].size(), written);
+      outs[i].resize(written);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < outs.size(); ++i) {
+    EXPECT_EQ(codes[i], 0);
+    EXPECT_EQ(outs[i], outs[0]) << i;
+  }
+  std::vector<std::uint8_t> back(data.size());
+  EXPECT_TRUE(lzmaDecode(outs[0].data(), outs[0].size(), back.data(), back.size()));
+  EXPECT_EQ(back, data);
 }
 
 TEST(LzmaCodec, OutputThatDoesNotFitIsAnError) {

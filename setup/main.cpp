@@ -1,0 +1,79 @@
+// setup.exe: the one file a publisher ships. It carries frontend.exe,
+// installer.exe, the uninstaller, 64bitrunning.exe and install.properties,
+// writes them into a new folder of its own in the user's temporary folder,
+// runs frontend.exe there, and removes the folder when it has ended.
+//
+// Exit codes: frontend.exe's own (0) after a run; 1 when the files could
+// not be written; 2 when frontend.exe could not be started. Either failure
+// is told to the user in a message box first.
+//
+// No C or C++ run-time library is linked (see setup_program.cmake):
+// setupEntry is the process entry point and ends the process itself.
+#include "common/platform/win32/windows_api.h"
+#include "setup/win32/carried_files.h"
+#include "setup/win32/extraction_folder.h"
+#include "setup/win32/frontend_process.h"
+
+namespace {
+
+constexpr DWORD kCannotWrite = 1;
+constexpr DWORD kCannotStart = 2;
+
+const wchar_t kCaption[] = L"Setup";
+
+void tell(const wchar_t* text) { MessageBoxW(nullptr, text, kCaption, MB_OK | MB_ICONERROR); }
+
+// setup.exe is usually started from a downloads folder, where others may
+// have left DLLs named like system ones: the DLLs that the system loads on
+// its behalf later (for the message box, say) come from System32 only.
+// SetDefaultDllDirectories is missing on Windows 7 without its update;
+// there SetDllDirectoryW("") at least takes the current folder out of the
+// search.
+void loadSystemDllsFromSystem32() {
+  constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+  using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+  const FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+  if (found != nullptr)
+    reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(found))(kSearchSystem32);
+  SetDllDirectoryW(L"");
+}
+
+// Removes the folder, waiting for programs started from it that are still
+// running: installer.exe goes on when the dialog was closed mid-install,
+// and its file cannot be deleted until it ends. After 10 minutes the rest
+// is left for the system's clean-up of the temporary folder.
+void removeAfterUse(const SetupPath& folder) {
+  for (int attempt = 0; attempt < 6000 && !removeFolderTree(folder); ++attempt) Sleep(100);
+}
+
+DWORD run() {
+  loadSystemDllsFromSystem32();
+  SetupPath temp;
+  wchar_t buffer[SetupPath::kCapacity];
+  const DWORD length = GetTempPathW(SetupPath::kCapacity, buffer);
+  SetupPath folder;
+  if (length == 0 || length >= SetupPath::kCapacity || !temp.append(buffer) ||
+      !createExtractionFolder(temp.c_str(), &systemRandom, folder)) {
+    tell(L"Setup could not create a folder for its files in the temporary folder.\n\n"
+         L"Please make sure that the temporary folder exists and can be written, then try again.");
+    return kCannotWrite;
+  }
+  if (!extractCarriedFiles(GetModuleHandleW(nullptr), folder)) {
+    removeFolderTree(folder);
+    tell(L"Setup could not write its files to the temporary folder.\n\n"
+         L"Please make sure that there is enough free disk space, then try again.");
+    return kCannotWrite;
+  }
+  DWORD exitCode = 0;
+  const bool ran = runFrontend(folder, exitCode);
+  removeAfterUse(folder);
+  if (!ran) {
+    tell(L"Setup could not start its setup program.");
+    return kCannotStart;
+  }
+  return exitCode;
+}
+
+}  // namespace
+
+extern "C" void setupEntry() { ExitProcess(run()); }
