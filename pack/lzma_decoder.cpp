@@ -8,9 +8,9 @@ extern "C" {
 
 namespace {
 
-void* allocate(void*, size_t size) { return std::malloc(size); }
-void release(void*, void* address) { std::free(address); }
-ISzAlloc heap = {allocate, release};
+void* allocate(ISzAllocPtr, size_t size) { return std::malloc(size); }
+void release(ISzAllocPtr, void* address) { std::free(address); }
+const ISzAlloc heap = {allocate, release};
 
 }  // namespace
 
