@@ -286,8 +286,10 @@ TEST(RunInstall, StopsAtTheFirstFailureAndLeavesTheRest) {
 // the manifest of the next run, once each, as a fresh install has them.
 TEST(RunInstall, FoldersLeftByAStoppedRunAreRecordedOnce) {
   InstallRun run;
-  run.host.addPack(3, buildTestPack({{"bin", true, ""}, {"bin/tool.exe", false, "tool"}, {"readme.txt", false, "r"}}));
-  run.host.addPack(5, buildTestPack({{"cache", true, ""}, {"cache/deep", true, ""}, {"cache/deep/seed.txt", false, "s"}}));
+  run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "tool"),
+                                     storedEntry("readme.txt", "r")}));
+  run.host.addPack(5, buildTestPack({folderEntry(""), folderEntry("cache"), folderEntry("cache/deep"),
+                                     storedEntry("cache/deep/seed.txt", "s")}));
   makeFolder(run.install);
   makeFolder(run.install + "/bin");
   const std::string local = shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str();
@@ -312,8 +314,8 @@ TEST(RunInstall, PluginComesOnlyFromATemporaryFolderThisRunMade) {
     InstallRun run;
     LogCapture log({"ERR"});
     run.host.temporaryTakenOver = true;
-    run.host.addPack(3, buildTestPack({{"readme.txt", false, "read me"}}));
-    run.host.addPack(6, buildTestPack({{"install-plugin.dll", false, "MZ"}}));
+    run.host.addPack(3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "read me")}));
+    run.host.addPack(6, buildTestPack({folderEntry(""), storedEntry("install-plugin.dll", "MZ")}));
     EXPECT_EQ(run.go(false, true), 1);
     EXPECT_FALSE(fileExists(run.install.c_str())) << "nothing is unpacked";
     EXPECT_TRUE(run.host.pluginFolder.empty());
@@ -324,7 +326,7 @@ TEST(RunInstall, PluginComesOnlyFromATemporaryFolderThisRunMade) {
   }
   {
     InstallRun run;
-    run.host.addPack(3, buildTestPack({{"readme.txt", false, "read me"}}));
+    run.host.addPack(3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "read me")}));
     // No temporary pack: no folder is made, so none is loaded from, whatever
     // may be planted at its path meanwhile.
     CurrentFolder here(run.dir);
