@@ -1,3 +1,7 @@
 # Size settings of the shipped programs, included by their toolchain files
 # so that everything compiled for them (the libraries too) gets the same.
 # The test trees do not include this file.
+
+# Link-time optimisation: the linker sees the whole program, inlines across
+# files and drops what no path reaches. CMake uses gcc-ar for the libraries.
+set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
