@@ -5,3 +5,8 @@
 # Link-time optimisation: the linker sees the whole program, inlines across
 # files and drops what no path reaches. CMake uses gcc-ar for the libraries.
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+
+# Linked into every shipped program (runtime/): the terminate handler that
+# does without the demangler.
+set(ZET_SHIPPED_RUNTIME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/../runtime/terminate_handler.cpp)
