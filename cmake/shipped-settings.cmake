@@ -7,6 +7,8 @@
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 
 # Linked into every shipped program (runtime/): the terminate handler that
-# does without the demangler.
+# does without the demangler, and the C++ library's throw helpers without
+# its string machinery.
 set(ZET_SHIPPED_RUNTIME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/../runtime/terminate_handler.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/../runtime/terminate_handler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../runtime/throw_helpers.cpp)
