@@ -5,6 +5,9 @@
 # Link-time optimisation: the linker sees the whole program, inlines across
 # files and drops what no path reaches. CMake uses gcc-ar for the libraries.
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+# ...also for GoogleTest's targets, which the programs' tree defines but
+# never builds (their older CMake policy would warn about the setting).
+set(CMAKE_POLICY_DEFAULT_CMP0069 NEW)
 
 # Compile options of everything built for the shipped programs; the
 # project's CMakeLists.txt and packaging/relink add them.
