@@ -1,19 +1,29 @@
 #include "pack/checksum.h"
 
-#include <zlib.h>
+namespace {
 
-// zlib's crc32 inverts the register on entry and on exit, so handing it the
-// inverted length and inverting its result runs the plain table loop with
-// the register started at the length.
-std::uint32_t packChecksum(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t c = ~static_cast<std::uint32_t>(size);
-  // zlib takes at most a uInt per call; feed larger inputs in pieces.
-  const std::size_t kPiece = 1u << 30;
-  while (size > 0) {
-    const std::size_t n = size < kPiece ? size : kPiece;
-    c = static_cast<std::uint32_t>(crc32(c, data, static_cast<uInt>(n)));
-    data += n;
-    size -= n;
+// The 256 remainders of the reflected polynomial, made by the compiler:
+// 1 KB of constant data and a byte loop are all the programs carry.
+struct RemainderTable {
+  std::uint32_t of[256];
+};
+
+constexpr RemainderTable makeRemainderTable() {
+  RemainderTable table{};
+  for (std::uint32_t byte = 0; byte < 256; ++byte) {
+    std::uint32_t c = byte;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table.of[byte] = c;
   }
-  return ~c;
+  return table;
+}
+
+constexpr RemainderTable kRemainders = makeRemainderTable();
+
+}  // namespace
+
+std::uint32_t packChecksum(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t c = static_cast<std::uint32_t>(size);
+  for (std::size_t i = 0; i < size; ++i) c = (c >> 8) ^ kRemainders.of[(c ^ data[i]) & 0xFF];
+  return c;
 }
