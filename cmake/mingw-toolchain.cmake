@@ -1,9 +1,9 @@
 # MinGW-w64 cross build for ZET_MINGW_ARCH with the thread model
 # ZET_MINGW_THREADS (both set by the toolchain file that includes this one).
-# The test tree uses the POSIX thread model compilers because GoogleTest
-# needs std::mutex; the shipped programs use the Win32 thread model, which
-# spares them winpthreads. Everything is linked statically so no runtime DLL
-# has to travel with any program.
+# The test tree uses the POSIX thread model compilers because the packer's
+# std::thread and GoogleTest's std::mutex need them; the shipped programs
+# use the Win32 thread model, which spares them winpthreads. Everything is
+# linked statically so no runtime DLL has to travel with any program.
 if(NOT ZET_MINGW_THREADS)
   set(ZET_MINGW_THREADS posix)
 endif()

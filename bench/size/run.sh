@@ -9,12 +9,13 @@
 # demo product (examples/demo) is packaged into a temporary folder first.
 # installer.exe is shown twice: as the win32 tree builds it, without any
 # pack, and with the product's packs inside. setup.exe is listed when
-# OUT_DIR holds one. KB are 1000 bytes.
+# OUT_DIR holds one, with what it adds to the files it carries. KB are
+# 1000 bytes.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-[ $# -le 1 ] || { sed -n '2,11s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ $# -le 1 ] || { sed -n '2,13s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 
 if [ $# -eq 1 ]; then
   out=$(cd "$1" && pwd)
@@ -40,7 +41,19 @@ total=$(( $(bytes "$out/frontend.exe") + $(bytes "$bare") + $(bytes "$out/$unins
 printf '| **the three together** | %s | %s |\n' "$total" "$(kb "$total")"
 row "installer.exe with the product's packs" "$out/installer.exe"
 row "64bitrunning.exe" "$out/64bitrunning.exe"
-[ -f "$out/setup.exe" ] && row "setup.exe" "$out/setup.exe"
+if [ -f "$out/setup.exe" ]; then
+  row "setup.exe" "$out/setup.exe"
+  # What setup.exe adds to the files it carries: its own code, its
+  # resources (the product's icon among them) and the resource headers.
+  carried=0
+  for name in frontend.exe installer.exe "$uninstall_name" 64bitrunning.exe install.properties; do
+    carried=$((carried + $(bytes "$out/$name")))
+  done
+  overhead=$(( $(bytes "$out/setup.exe") - carried ))
+  printf '| setup.exe beyond the %s bytes it carries | %s | %s |\n' "$carried" "$overhead" "$(kb "$overhead")"
+  icon="$root/frontend/res/default.ico"
+  row "of it the default icon (frontend/res/default.ico)" "$icon"
+fi
 stub=/usr/share/nsis/Stubs/lzma-x86-unicode
 if [ -f "$stub" ]; then
   row "NSIS installer stub (lzma-x86-unicode, Debian's nsis)" "$stub"
