@@ -1,12 +1,17 @@
-# MinGW-w64 cross build for ZET_MINGW_ARCH (set by the toolchain file that
-# includes this one). The POSIX thread model compilers are used because
-# GoogleTest needs std::mutex; everything is linked statically so no runtime
-# DLL has to travel with any program.
+# MinGW-w64 cross build for ZET_MINGW_ARCH with the thread model
+# ZET_MINGW_THREADS (both set by the toolchain file that includes this one).
+# The test tree uses the POSIX thread model compilers because the packer's
+# std::thread and GoogleTest's std::mutex need them; the shipped programs
+# use the Win32 thread model, which spares them winpthreads. Everything is
+# linked statically so no runtime DLL has to travel with any program.
+if(NOT ZET_MINGW_THREADS)
+  set(ZET_MINGW_THREADS posix)
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${ZET_MINGW_ARCH})
 set(ZET_TRIPLE ${ZET_MINGW_ARCH}-w64-mingw32)
-set(CMAKE_C_COMPILER   ${ZET_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ZET_TRIPLE}-g++-posix)
+set(CMAKE_C_COMPILER   ${ZET_TRIPLE}-gcc-${ZET_MINGW_THREADS})
+set(CMAKE_CXX_COMPILER ${ZET_TRIPLE}-g++-${ZET_MINGW_THREADS})
 set(CMAKE_RC_COMPILER  ${ZET_TRIPLE}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${ZET_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

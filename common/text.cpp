@@ -1,7 +1,5 @@
 #include "common/text.h"
 
-#include <cstdio>
-
 void TextCopy::assign(const char* text) {
   const std::size_t n = text ? std::strlen(text) : 0;
   std::unique_ptr<char[]> bytes(new char[n + 1]);
@@ -14,7 +12,7 @@ void TextCopy::assign(const char* text) {
 std::size_t formatBytes(char* out, std::size_t capacity, const char* format, va_list args) {
   if (capacity == 0) return 0;
   // Some C runtimes leave a truncated result unterminated: terminate here.
-  std::vsnprintf(out, capacity, format, args);
+  formatInto(out, capacity, format, args);
   out[capacity - 1] = 0;
   return std::strlen(out);
 }

@@ -138,8 +138,14 @@ FixedText<char, N> toUtf8(const WideChar* wide) {
 // sequence) and always terminated. Returns the length kept.
 std::size_t formatBytes(char* out, std::size_t capacity, const char* format, va_list args);
 
+// The platform's vsnprintf (common/platform/*/format_into.cpp): formats
+// into capacity bytes, possibly leaving a cut result unterminated.
+void formatInto(char* out, std::size_t capacity, const char* format, va_list args);
+
+// Formats are checked against the dialect of the platform's formatter
+// (ZET_PRINTF_DIALECT, platform_types.h).
 #if defined(__GNUC__)
-#define ZET_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#define ZET_PRINTF(f, a) __attribute__((format(ZET_PRINTF_DIALECT, f, a)))
 #else
 #define ZET_PRINTF(f, a)
 #endif

@@ -1,19 +1,52 @@
 #include "pack/checksum.h"
 
-#include <zlib.h>
+namespace {
 
-// zlib's crc32 inverts the register on entry and on exit, so handing it the
-// inverted length and inverting its result runs the plain table loop with
-// the register started at the length.
-std::uint32_t packChecksum(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t c = ~static_cast<std::uint32_t>(size);
-  // zlib takes at most a uInt per call; feed larger inputs in pieces.
-  const std::size_t kPiece = 1u << 30;
-  while (size > 0) {
-    const std::size_t n = size < kPiece ? size : kPiece;
-    c = static_cast<std::uint32_t>(crc32(c, data, static_cast<uInt>(n)));
-    data += n;
-    size -= n;
+// Slicing by eight: of[0] holds the remainders of the reflected polynomial
+// for one byte, of[k] those of a byte followed by k zero bytes, so one step
+// folds eight bytes into the register with eight independent look-ups
+// instead of a chain of eight. 8 KB of constant data, made by the compiler;
+// about five times the speed of the one-table byte loop.
+struct RemainderTables {
+  std::uint32_t of[8][256];
+};
+
+constexpr RemainderTables makeRemainderTables() {
+  RemainderTables tables{};
+  for (std::uint32_t byte = 0; byte < 256; ++byte) {
+    std::uint32_t c = byte;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    tables.of[0][byte] = c;
   }
-  return ~c;
+  for (int k = 1; k < 8; ++k) {
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+      const std::uint32_t previous = tables.of[k - 1][byte];
+      tables.of[k][byte] = (previous >> 8) ^ tables.of[0][previous & 0xFF];
+    }
+  }
+  return tables;
+}
+
+constexpr RemainderTables kRemainders = makeRemainderTables();
+
+// Four bytes as a little-endian word, whatever the machine's byte order and
+// the address's alignment (compilers make it one load where they can).
+std::uint32_t littleEndianWord(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+std::uint32_t packChecksum(const std::uint8_t* data, std::size_t size) {
+  const auto& of = kRemainders.of;
+  std::uint32_t c = static_cast<std::uint32_t>(size);
+  for (; size >= 8; data += 8, size -= 8) {
+    const std::uint32_t low = littleEndianWord(data) ^ c;
+    const std::uint32_t high = littleEndianWord(data + 4);
+    c = of[7][low & 0xFF] ^ of[6][(low >> 8) & 0xFF] ^ of[5][(low >> 16) & 0xFF] ^ of[4][low >> 24] ^
+        of[3][high & 0xFF] ^ of[2][(high >> 8) & 0xFF] ^ of[1][(high >> 16) & 0xFF] ^ of[0][high >> 24];
+  }
+  for (; size > 0; ++data, --size) c = (c >> 8) ^ of[0][(c ^ *data) & 0xFF];
+  return c;
 }

@@ -4,6 +4,10 @@
 // 0: no (also when nothing is given or no process list can be had). A
 // 32-bit process cannot read the image paths of 64-bit ones, so the 32-bit
 // front end asks this helper on 64-bit Windows.
+//
+// It needs nothing of the C runtime but wcscmp, so it is linked without the
+// runtime's start-up code (helper64/CMakeLists.txt): the system starts it
+// at processCheckEntry, and it ends with ExitProcess and its answer.
 #include "common/platform/win32/dll_search.h"
 #include "common/platform/win32/scoped_handle.h"
 #include "common/platform/win32/windows_api.h"
@@ -24,9 +28,7 @@ bool runsFrom(DWORD processId, const wchar_t* expected) {
          std::wcscmp(image, expected) == 0;
 }
 
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+int answer() {
   restrictDllSearchToSystem();
   const wchar_t* expected = expectedPathFromCommandLine(GetCommandLineW());
   if (*expected == 0) return 0;
@@ -41,3 +43,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   return running;
 }
+
+}  // namespace
+
+extern "C" [[noreturn]] void processCheckEntry() { ExitProcess(static_cast<UINT>(answer())); }

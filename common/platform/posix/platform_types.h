@@ -6,3 +6,6 @@
 using WideChar = char16_t;
 // An open file as the platform names it (a file descriptor).
 using NativeFile = int;
+
+// The C library's vsnprintf formats the texts.
+#define ZET_PRINTF_DIALECT printf

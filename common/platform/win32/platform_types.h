@@ -5,3 +5,7 @@
 using WideChar = wchar_t;
 // An open file as the platform names it (a HANDLE).
 using NativeFile = void*;
+
+// The texts are formatted by the C runtime's own vsnprintf (msvcrt), whose
+// conversions are the ms_printf dialect: no %zu, %lld, %hh or %a.
+#define ZET_PRINTF_DIALECT ms_printf
