@@ -46,7 +46,12 @@ TEST_P(LightMutexTest, TwoContendingThreadsNeverOverlap) {
       --inside;
     }
   };
+  // The threads start while the lock is held, so they contend from their
+  // first round on, however the system schedules them afterwards.
+  mutex.lock();
   std::thread a(work), b(work);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  mutex.unlock();
   a.join();
   b.join();
   EXPECT_FALSE(overlapped);
