@@ -5,6 +5,7 @@
 #include "common/manifest_format.h"
 #include "common/platform/paths.h"
 #include "uninstall/directory_list.h"
+#include "uninstall/manifest_filter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,6 +47,9 @@ void Uninstaller::readManifest() {
   if (n != kManifestHeaderLength || std::memcmp(line, kManifestHeader, n) != 0)
     ZET_RAISE(Uninstaller::version_error, "Uninstaller::readManifest", "uninstall/uninstaller");
 
+  desktops_[0] = toUtf8(shellFolder(kShellFolderDesktop).c_str());
+  desktops_[1] = toUtf8(shellFolder(kShellFolderCommonDesktop).c_str());
+
   bool skipping = false;  // inside the remaining pieces of an over-long line
   while (!file.atEnd()) {
     // The length is what was read, never strlen: a zero byte inside a line
@@ -82,6 +86,10 @@ void Uninstaller::handleLine(char* line) {
     value = blank + 1;
   }
   const char* key = line;
+  if (!accepted(key, value)) {
+    Log::write("WARN", "Skipping a manifest line that no installation writes: %s %s\n", key, value);
+    return;
+  }
   if (std::strcmp(key, "GUID") == 0) {
     guid_.assign(value);
   } else if (std::strcmp(key, "PRODUCT") == 0) {
@@ -103,6 +111,20 @@ void Uninstaller::handleLine(char* line) {
     registryKeys_.emplace_back(value);
   }
   // Any other key ("NA" among them) is ignored.
+}
+
+bool Uninstaller::accepted(const char* key, const char* value) const {
+  if (std::strcmp(key, "PRODUCT") == 0) return isSafeSingleName(value);
+  if (std::strcmp(key, "PF") == 0 || std::strcmp(key, "PD") == 0 || std::strcmp(key, "UL") == 0 ||
+      std::strcmp(key, "UD") == 0) {
+    return isSafeRelativePath(value);
+  }
+  if (std::strcmp(key, "AP") == 0) {
+    return isDesktopShortcut(value, desktops_[0].c_str()) ||
+           isDesktopShortcut(value, desktops_[1].c_str());
+  }
+  if (std::strcmp(key, "RK") == 0) return isProductRegistryKey(value, guid_.c_str());
+  return true;  // the other keys delete nothing
 }
 
 void Uninstaller::formBases() {

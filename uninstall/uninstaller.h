@@ -31,6 +31,15 @@ class Uninstaller {
   // Path, are skipped with a "WARN" line: a cut path could name another
   // file. Line lengths are the bytes read, so such a line never takes the
   // next one with it.
+  //
+  // The manifest may have been written by someone other than our
+  // installer (see manifest_filter.h), so only what an installation of
+  // ours can have written is taken; every other line is skipped with a
+  // "WARN" line and reading goes on: a "PRODUCT" that is no single folder
+  // name; a "PF", "PD", "UL" or "UD" path that could leave its base; an
+  // "AP" path that is not a shortcut file directly in the user's or the
+  // common desktop folder; an "RK" text that is not the registration key of
+  // the GUID read before it.
   void readManifest();
 
   const char* guid() const { return guid_.c_str(); }
@@ -58,6 +67,7 @@ class Uninstaller {
   enum Base { kInstallFolder, kCommonData, kLocalData, kDocuments, kBaseCount };
 
   void handleLine(char* line);
+  bool accepted(const char* key, const char* value) const;
   void formBases();
   void addRelative(Base base, const char* value);
 
@@ -67,6 +77,8 @@ class Uninstaller {
   TextCopy installFolder_;
   Utf8Text bases_[kBaseCount];
   bool baseKnown_[kBaseCount] = {};
+  // The user's and the common desktop folder (UTF-8), for the "AP" lines.
+  Utf8Text desktops_[2];
   std::vector<TextCopy> files_;
   std::vector<TextCopy> registryKeys_;
   RegistryKeyDeleter& registry_;

@@ -9,6 +9,7 @@
 enum ShellFolderId : int {
   kShellFolderDocuments = 5,       // CSIDL_PERSONAL
   kShellFolderDesktop = 16,        // CSIDL_DESKTOPDIRECTORY
+  kShellFolderCommonDesktop = 25,  // CSIDL_COMMON_DESKTOPDIRECTORY
   kShellFolderLocalAppData = 28,   // CSIDL_LOCAL_APPDATA
   kShellFolderCommonAppData = 35,  // CSIDL_COMMON_APPDATA
   kShellFolderProgramFiles = 38,   // CSIDL_PROGRAM_FILES

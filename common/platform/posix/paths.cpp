@@ -23,6 +23,7 @@ const char* folderName(int folderId) {
   switch (folderId) {
     case kShellFolderDocuments: return "Documents";
     case kShellFolderDesktop: return "Desktop";
+    case kShellFolderCommonDesktop: return "CommonDesktop";
     case kShellFolderLocalAppData: return "LocalAppData";
     case kShellFolderCommonAppData: return "CommonAppData";
     case kShellFolderProgramFiles: return "ProgramFiles";
