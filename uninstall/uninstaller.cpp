@@ -158,10 +158,12 @@ void Uninstaller::addRelative(Base base, const char* value) {
 void Uninstaller::deleteFiles() {
   std::vector<TextCopy> folders;
   for (const TextCopy& path : files_) {
-    if (isDirectory(path.c_str())) {
+    // Deleting as a file never removes a folder, so a path is only looked
+    // at when that fails: most lines name files, and this saves one call
+    // to the file system for each of them. Best effort: what cannot go
+    // stays.
+    if (!deleteFileUtf8(path.c_str()) && isDirectory(path.c_str())) {
       folders.emplace_back(path.c_str());
-    } else {
-      deleteFileUtf8(path.c_str());  // best effort: what cannot go stays
     }
   }
   sortLongestFirst(folders);
