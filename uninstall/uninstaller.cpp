@@ -19,6 +19,40 @@ void sortLongestFirst(std::vector<TextCopy>& texts) {
   });
 }
 
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Whether a path reaches its last component below the base (its first
+// baseLength bytes) through real folders only. The last folder found clean
+// is remembered: the manifest and the walk name the files of a folder
+// together, so most paths need no look at the file system.
+class LinkCheck {
+ public:
+  bool clean(const char* path, std::size_t baseLength) {
+    const std::size_t length = std::strlen(path);
+    std::size_t parent = length;
+    while (parent > 0 && !isSeparator(path[parent - 1])) --parent;
+    if (parent == 0 || parent - 1 <= baseLength) return true;  // directly in the base
+    const std::size_t parentLength = parent - 1;
+    if (lastClean_.length() == parentLength &&
+        std::memcmp(lastClean_.c_str(), path, parentLength) == 0) {
+      return true;
+    }
+    Uninstaller::Path folder;
+    for (std::size_t i = baseLength + 1; i <= parentLength; ++i) {
+      if (i < parentLength && !isSeparator(path[i])) continue;
+      if (!folder.assign(path, i) || isLink(folder.c_str())) {
+        Log::write("WARN", "Skipping a path that passes through a link: %s\n", path);
+        return false;
+      }
+    }
+    lastClean_.assign(path, parentLength);
+    return true;
+  }
+
+ private:
+  Uninstaller::Path lastClean_;
+};
+
 }  // namespace
 
 Uninstaller::Uninstaller(const char* installFolder, RegistryKeyDeleter& registry)
@@ -106,7 +140,11 @@ void Uninstaller::handleLine(char* line) {
   } else if (std::strcmp(key, "UD") == 0) {
     addRelative(kDocuments, value);
   } else if (std::strcmp(key, "AP") == 0) {
+    // A shortcut directly in a desktop folder: nothing lies between.
+    std::size_t folderLength = std::strlen(value);
+    while (folderLength > 0 && !isSeparator(value[folderLength - 1])) --folderLength;
     files_.emplace_back(value);
+    baseLengths_.push_back(folderLength > 0 ? folderLength - 1 : 0);
   } else if (std::strcmp(key, "RK") == 0) {
     registryKeys_.emplace_back(value);
   }
@@ -153,11 +191,15 @@ void Uninstaller::addRelative(Base base, const char* value) {
     return;
   }
   files_.emplace_back(path.c_str());
+  baseLengths_.push_back(bases_[base].length());
 }
 
 void Uninstaller::deleteFiles() {
   std::vector<TextCopy> folders;
-  for (const TextCopy& path : files_) {
+  LinkCheck links;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const TextCopy& path = files_[i];
+    if (!links.clean(path.c_str(), baseLengths_[i])) continue;
     // Deleting as a file never removes a folder, so a path is only looked
     // at when that fails: most lines name files, and this saves one call
     // to the file system for each of them. Best effort: what cannot go
@@ -179,7 +221,10 @@ void Uninstaller::deleteDirectories() {
   DirectoryList list;
   Common::DirectoryWalker(list).walk(root.c_str());
   sortLongestFirst(list.folders());
+  LinkCheck links;
   for (const TextCopy& folder : list.folders()) {
+    // The walk follows links; what lies behind one is not the product's.
+    if (!links.clean(folder.c_str(), installFolder_.length())) continue;
     removeEmptyFolder(folder.c_str());  // a folder that holds anything stays
   }
 }

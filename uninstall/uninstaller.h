@@ -54,6 +54,11 @@ class Uninstaller {
   // Step 1: deletes every listed path that is not a folder, then removes
   // the listed folders that are empty by then, longest path first, each
   // announced on "LOG" with "About to delete: %s\n".
+  //
+  // In steps 1 and 2 a path that reaches its last component through a link
+  // (a symbolic link or junction below its base, which someone who can
+  // write the install folder may have planted there) is left alone with a
+  // "WARN" line: the deletion would act on whatever the link leads to.
   void deleteFiles();
   // Step 2: removes every empty folder of the install folder's tree,
   // deepest first; a folder that still holds anything keeps its ancestors.
@@ -80,6 +85,9 @@ class Uninstaller {
   // The user's and the common desktop folder (UTF-8), for the "AP" lines.
   Utf8Text desktops_[2];
   std::vector<TextCopy> files_;
+  // For each of files_, the length of its base: the folders below it are
+  // checked for links before anything is deleted.
+  std::vector<std::size_t> baseLengths_;
   std::vector<TextCopy> registryKeys_;
   RegistryKeyDeleter& registry_;
 };

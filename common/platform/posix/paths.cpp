@@ -66,6 +66,11 @@ bool isDirectory(const char* utf8Path) {
   return !toWide(utf8Path).empty() && ::stat(utf8Path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool isLink(const char* utf8Path) {
+  struct stat info {};
+  return !toWide(utf8Path).empty() && ::lstat(utf8Path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool createFolder(const char* utf8Path) {
   return !toWide(utf8Path).empty() && ::mkdir(utf8Path, 0755) == 0;
 }
