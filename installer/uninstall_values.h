@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/install_settings.h"
+#include "common/manifest_format.h"  // kUninstallKeyParent
 #include "common/text.h"
 #include "installer/install_procedure.h"
 
@@ -17,9 +18,6 @@ struct RegistryValue {
   WideText text;        // kText: at most 259 bytes of UTF-8 as UTF-16
   std::uint32_t number; // kNumber
 };
-
-// The uninstall key under the root: "SOFTWARE\...\Uninstall".
-constexpr char kUninstallKeyParent[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // The eleven values in the order they are written: DisplayName,
 // UninstallString ("\"<path>\\<uninstallExe>\"", quoted so that a path with

@@ -6,6 +6,7 @@
 #include "common/mappedfile.h"
 #include "common/platform/paths.h"
 #include "uninstall/directory_list.h"
+#include "uninstall/manifest_filter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,40 @@ void sortLongestFirst(std::vector<TextCopy>& texts) {
     return a.length() > b.length();
   });
 }
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Whether a path reaches its last component below the base (its first
+// baseLength bytes) through real folders only. The last folder found clean
+// is remembered: the manifest and the walk name the files of a folder
+// together, so most paths need no look at the file system.
+class LinkCheck {
+ public:
+  bool clean(const char* path, std::size_t baseLength) {
+    const std::size_t length = std::strlen(path);
+    std::size_t parent = length;
+    while (parent > 0 && !isSeparator(path[parent - 1])) --parent;
+    if (parent == 0 || parent - 1 <= baseLength) return true;  // directly in the base
+    const std::size_t parentLength = parent - 1;
+    if (lastClean_.length() == parentLength &&
+        std::memcmp(lastClean_.c_str(), path, parentLength) == 0) {
+      return true;
+    }
+    Uninstaller::Path folder;
+    for (std::size_t i = baseLength + 1; i <= parentLength; ++i) {
+      if (i < parentLength && !isSeparator(path[i])) continue;
+      if (!folder.assign(path, i) || isLink(folder.c_str())) {
+        Log::write("WARN", "Skipping a path that passes through a link: %s\n", path);
+        return false;
+      }
+    }
+    lastClean_.assign(path, parentLength);
+    return true;
+  }
+
+ private:
+  Uninstaller::Path lastClean_;
+};
 
 }  // namespace
 
@@ -48,6 +83,9 @@ void Uninstaller::readManifest() {
   if (n == 0) return;  // an empty manifest lists nothing
   if (n != kManifestHeaderLength || std::memcmp(line, kManifestHeader, n) != 0)
     ZET_RAISE(Uninstaller::version_error, "Uninstaller::readManifest", "uninstall/uninstaller");
+
+  desktops_[0] = toUtf8(shellFolder(kShellFolderDesktop).c_str());
+  desktops_[1] = toUtf8(shellFolder(kShellFolderCommonDesktop).c_str());
 
   bool skipping = false;  // inside the remaining pieces of an over-long line
   while (!file.atEnd()) {
@@ -85,6 +123,10 @@ void Uninstaller::handleLine(char* line) {
     value = blank + 1;
   }
   const char* key = line;
+  if (!accepted(key, value)) {
+    Log::write("WARN", "Skipping a manifest line that no installation writes: %s %s\n", key, value);
+    return;
+  }
   if (std::strcmp(key, "GUID") == 0) {
     guid_.assign(value);
   } else if (std::strcmp(key, "PRODUCT") == 0) {
@@ -101,12 +143,30 @@ void Uninstaller::handleLine(char* line) {
   } else if (std::strcmp(key, "UD") == 0) {
     addRelative(kDocuments, value);
   } else if (std::strcmp(key, "AP") == 0) {
+    // A shortcut directly in a desktop folder: nothing lies between.
+    std::size_t folderLength = std::strlen(value);
+    while (folderLength > 0 && !isSeparator(value[folderLength - 1])) --folderLength;
     files_.emplace_back(value);
     lines_.emplace_back((std::string("AP ") + value).c_str());
+    baseLengths_.push_back(folderLength > 0 ? folderLength - 1 : 0);
   } else if (std::strcmp(key, "RK") == 0) {
     registryKeys_.emplace_back(value);
   }
   // Any other key ("NA" among them) is ignored.
+}
+
+bool Uninstaller::accepted(const char* key, const char* value) const {
+  if (std::strcmp(key, "PRODUCT") == 0) return isSafeSingleName(value);
+  if (std::strcmp(key, "PF") == 0 || std::strcmp(key, "PD") == 0 || std::strcmp(key, "UL") == 0 ||
+      std::strcmp(key, "UD") == 0) {
+    return isSafeRelativePath(value);
+  }
+  if (std::strcmp(key, "AP") == 0) {
+    return isDesktopShortcut(value, desktops_[0].c_str()) ||
+           isDesktopShortcut(value, desktops_[1].c_str());
+  }
+  if (std::strcmp(key, "RK") == 0) return isProductRegistryKey(value, guid_.c_str());
+  return true;  // the other keys delete nothing
 }
 
 void Uninstaller::formBases() {
@@ -137,15 +197,21 @@ void Uninstaller::addRelative(Base base, const char* value) {
   files_.emplace_back(path.c_str());
   static constexpr const char* kCodes[kBaseCount] = {"PF ", "PD ", "UL ", "UD "};
   lines_.emplace_back((std::string(kCodes[base]) + value).c_str());
+  baseLengths_.push_back(bases_[base].length());
 }
 
 void Uninstaller::deleteFiles() {
   std::vector<TextCopy> folders;
-  for (const TextCopy& path : files_) {
-    if (isDirectory(path.c_str())) {
+  LinkCheck links;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const TextCopy& path = files_[i];
+    if (!links.clean(path.c_str(), baseLengths_[i])) continue;
+    // Deleting as a file never removes a folder, so a path is only looked
+    // at when that fails: most lines name files, and this saves one call
+    // to the file system for each of them. Best effort: what cannot go
+    // stays.
+    if (!deleteFileUtf8(path.c_str()) && isDirectory(path.c_str())) {
       folders.emplace_back(path.c_str());
-    } else {
-      deleteFileUtf8(path.c_str());  // best effort: what cannot go stays
     }
   }
   sortLongestFirst(folders);
@@ -161,7 +227,10 @@ void Uninstaller::deleteDirectories() {
   DirectoryList list;
   Common::DirectoryWalker(list).walk(root.c_str());
   sortLongestFirst(list.folders());
+  LinkCheck links;
   for (const TextCopy& folder : list.folders()) {
+    // The walk follows links; what lies behind one is not the product's.
+    if (!links.clean(folder.c_str(), installFolder_.length())) continue;
     removeEmptyFolder(folder.c_str());  // a folder that holds anything stays
   }
 }

@@ -32,6 +32,15 @@ class Uninstaller {
   // Path, are skipped with a "WARN" line: a cut path could name another
   // file. Line lengths are the bytes read, so such a line never takes the
   // next one with it.
+  //
+  // The manifest may have been written by someone other than our
+  // installer (see manifest_filter.h), so only what an installation of
+  // ours can have written is taken; every other line is skipped with a
+  // "WARN" line and reading goes on: a "PRODUCT" that is no single folder
+  // name; a "PF", "PD", "UL" or "UD" path that could leave its base; an
+  // "AP" path that is not a shortcut file directly in the user's or the
+  // common desktop folder; an "RK" text that is not the registration key of
+  // the GUID read before it.
   void readManifest();
 
   const char* guid() const { return guid_.c_str(); }
@@ -46,6 +55,11 @@ class Uninstaller {
   // Step 1: deletes every listed path that is not a folder, then removes
   // the listed folders that are empty by then, longest path first, each
   // announced on "LOG" with "About to delete: %s\n".
+  //
+  // In steps 1 and 2 a path that reaches its last component through a link
+  // (a symbolic link or junction below its base, which someone who can
+  // write the install folder may have planted there) is left alone with a
+  // "WARN" line: the deletion would act on whatever the link leads to.
   void deleteFiles();
   // Step 2: removes every empty folder of the install folder's tree,
   // deepest first; a folder that still holds anything keeps its ancestors.
@@ -73,6 +87,7 @@ class Uninstaller {
   enum Base { kInstallFolder, kCommonData, kLocalData, kDocuments, kBaseCount };
 
   void handleLine(char* line);
+  bool accepted(const char* key, const char* value) const;
   void formBases();
   void addRelative(Base base, const char* value);
 
@@ -82,8 +97,13 @@ class Uninstaller {
   TextCopy installFolder_;
   Utf8Text bases_[kBaseCount];
   bool baseKnown_[kBaseCount] = {};
+  // The user's and the common desktop folder (UTF-8), for the "AP" lines.
+  Utf8Text desktops_[2];
   std::vector<TextCopy> files_;
   std::vector<TextCopy> lines_;  // the manifest line of each of files_
+  // For each of files_, the length of its base: the folders below it are
+  // checked for links before anything is deleted.
+  std::vector<std::size_t> baseLengths_;
   std::vector<TextCopy> registryKeys_;
   RegistryKeyDeleter& registry_;
 };

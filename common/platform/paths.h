@@ -9,6 +9,7 @@
 enum ShellFolderId : int {
   kShellFolderDocuments = 5,       // CSIDL_PERSONAL
   kShellFolderDesktop = 16,        // CSIDL_DESKTOPDIRECTORY
+  kShellFolderCommonDesktop = 25,  // CSIDL_COMMON_DESKTOPDIRECTORY
   kShellFolderLocalAppData = 28,   // CSIDL_LOCAL_APPDATA
   kShellFolderCommonAppData = 35,  // CSIDL_COMMON_APPDATA
   kShellFolderProgramFiles = 38,   // CSIDL_PROGRAM_FILES
@@ -29,6 +30,9 @@ WideText temporaryFolder();
 bool fileExists(const char* utf8Path);
 // True when the path exists and is a folder.
 bool isDirectory(const char* utf8Path);
+// True when the path itself (not what it leads to) is a symbolic link, a
+// junction or another reparse point.
+bool isLink(const char* utf8Path);
 // Creates one folder; false when it exists already or cannot be made.
 bool createFolder(const char* utf8Path);
 // Removes one empty folder; false when it is not there, not empty, or refused.

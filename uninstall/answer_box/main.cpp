@@ -73,27 +73,35 @@ int wmain(int argc, wchar_t** argv) {
     if (!startProgram(argc, argv, next + 1)) return 2;
   }
 
+  // Polled every 10 ms, so that the tool adds little to a timed run: the
+  // box counts as ready once it is visible with its text and its buttons
+  // (the box fills them in before it is shown).
   const DWORD deadline = GetTickCount() + static_cast<DWORD>(timeoutSeconds * 1000);
   HWND box = nullptr;
-  while ((box = FindWindowW(L"#32770", argv[1])) == nullptr) {
+  HWND button = nullptr;
+  int id = 0;
+  Found found;
+  for (;;) {
+    box = FindWindowW(L"#32770", argv[1]);
+    if (box != nullptr && IsWindowVisible(box)) {
+      found = Found();
+      EnumChildWindows(box, findText, reinterpret_cast<LPARAM>(&found));
+      id = yes ? IDYES : IDNO;
+      button = GetDlgItem(box, id);
+      if (button == nullptr) {
+        id = IDOK;
+        button = GetDlgItem(box, id);
+      }
+      const bool anyButton = GetDlgItem(box, IDYES) || GetDlgItem(box, IDNO) || GetDlgItem(box, IDOK);
+      if (!found.text.empty() && anyButton) break;
+    }
     if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
       std::fprintf(stderr, "answer_box: no window titled as asked\n");
       return 1;
     }
-    Sleep(100);
+    Sleep(10);
   }
-  Sleep(200);  // let the box finish its layout before reading and pressing
-
-  Found found;
-  EnumChildWindows(box, findText, reinterpret_cast<LPARAM>(&found));
   printUtf8(found.text);
-
-  HWND button = GetDlgItem(box, yes ? IDYES : IDNO);
-  int id = yes ? IDYES : IDNO;
-  if (button == nullptr) {
-    button = GetDlgItem(box, IDOK);
-    id = IDOK;
-  }
   if (button == nullptr) {
     std::fprintf(stderr, "answer_box: the box has no button to press\n");
     return 2;
@@ -101,10 +109,10 @@ int wmain(int argc, wchar_t** argv) {
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
   // Should the click not have reached it, the command does the same.
-  for (int i = 0; i < 50 && IsWindow(box); ++i) {
-    if (i == 10)
+  for (int i = 0; i < 500 && IsWindow(box); ++i) {
+    if (i == 100)
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-    Sleep(100);
+    Sleep(10);
   }
   return 0;
 }

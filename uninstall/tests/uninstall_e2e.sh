@@ -32,6 +32,7 @@ desktop_dir=$(unixpath "$(winpath %USERPROFILE%)\\Desktop")
 mkdir -p "$desktop_dir"
 copies() { find "$temp_dir" -maxdepth 1 -iname 'uni*.tmp' | sort; }
 copies_before=$(copies)
+work_manifest=$(mktemp)
 
 # The copy of the uninstaller lives until its carrier process ends with it.
 wait_for_copies_gone() {
@@ -106,6 +107,51 @@ check_gone "$local_data"
 check_gone "$shortcut"
 key_exists && fail "the registry key is still there"
 rmdir "$(dirname "$install_dir")" 2>/dev/null || fail "the parent folder was not left empty"
+
+echo "== A hostile manifest deletes nothing outside the product"
+# The install folder may be writable by its user: lines that no installation
+# writes must not make the elevated uninstaller delete anything else.
+make_install
+victim_win='C:\zt victim'
+victim_dir=$(unixpath "$victim_win")
+user_dir=$(unixpath "$(winpath %USERPROFILE%)")
+victim_key='HKLM\SOFTWARE\ZtVictim'
+other_key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{ZT-VICTIM}'
+mkdir -p "$victim_dir/sub" "$desktop_dir/zt sub"
+victims=("$victim_dir/victim.txt" "$victim_dir/sub/v2.txt" "$desktop_dir/zt-victim.txt"
+         "$desktop_dir/zt sub/x.lnk" "$user_dir/zt-victim.lnk")
+for v in "${victims[@]}"; do echo victim > "$v"; done
+for k in "$victim_key" "$other_key"; do wine reg add "$k" /v x /d y /f >/dev/null 2>&1; done
+desktop_win_slashes=$(winpath %USERPROFILE%)
+desktop_win_slashes="${desktop_win_slashes//\\//}/Desktop"
+{
+  sed -n 1,2p "$install_dir/uninstall.info"
+  # Four levels up from the local and common data folders is the drive's root.
+  echo 'PRODUCT ../../../../zt victim'
+  sed -n '3,$p' "$install_dir/uninstall.info"
+  printf '%s\n' 'UL victim.txt' 'PD victim.txt' 'UD sub/v2.txt' \
+    'PF ../../zt victim/victim.txt' 'PF ..\..\zt victim\victim.txt' \
+    'PF bin/../../../zt victim/victim.txt' 'PF C:/zt victim/victim.txt' 'PF /zt victim/victim.txt' \
+    'PF \zt victim\sub\v2.txt' 'PF bin/tool.exe:stream' \
+    'AP C:/zt victim/victim.txt' "AP $desktop_win_slashes/zt-victim.txt" \
+    "AP $desktop_win_slashes/zt sub/x.lnk" "AP $desktop_win_slashes/../zt-victim.lnk" \
+    'RK HKLM SOFTWARE\ZtVictim' \
+    'RK HKLM SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{ZT-VICTIM}'
+} > "$work_manifest"
+mv "$work_manifest" "$install_dir/uninstall.info"
+answer Uninstall yes "Do you wish to uninstall Zt Demo Tool?" "$install_win\\uninstall.exe"
+wait_for_copies_gone
+for v in "${victims[@]}"; do check_there "$v"; done
+for k in "$victim_key" "$other_key"; do
+  wine reg query "$k" >/dev/null 2>&1 || fail "the key $k went"
+  wine reg delete "$k" /f >/dev/null 2>&1
+done
+# What the installation made goes all the same.
+check_gone "$install_dir"
+check_gone "$local_data"
+check_gone "$shortcut"
+key_exists && fail "the registry key is still there"
+rm -rf "$victim_dir" "$desktop_dir/zt-victim.txt" "$desktop_dir/zt sub" "$user_dir/zt-victim.lnk"
 
 echo "== A manifest without NAME"
 make_install ""

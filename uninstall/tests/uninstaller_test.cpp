@@ -1,6 +1,7 @@
 #include "uninstall/uninstaller.h"
 
 #include "common/file.h"
+#include "common/manifest_format.h"
 #include "common/platform/paths.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -48,7 +49,10 @@ TEST_F(UninstallerTest, ReadsTheManifestByTheLineRules) {
   const std::string local = shellFolderPath(kShellFolderLocalAppData, "Demo").c_str();
   const std::string common = shellFolderPath(kShellFolderCommonAppData, "Demo").c_str();
   const std::string documents = shellFolderPath(kShellFolderDocuments, "Demo").c_str();
+  const std::string shortcut = shellFolderPath(kShellFolderDesktop, "My Tool.lnk").c_str();
+  const std::string key = std::string(kUninstallKeyParent) + "\\{1234}";
   ASSERT_FALSE(local.empty());
+  ASSERT_FALSE(shortcut.empty());
   const struct {
     const char* what;
     std::string manifest;
@@ -60,11 +64,9 @@ TEST_F(UninstallerTest, ReadsTheManifestByTheLineRules) {
       {"header only", "VERSION-1\n", {}, {}, "this program"},
       {"as the installer writes it",
        "VERSION-1\nGUID {1234}\nPRODUCT Demo\nNAME My Tool\nPF \nPF bin\nPF bin/tool.exe\n"
-       "PF uninstall.exe\nRK HKLM SOFTWARE\\Microsoft\\Uninstall\\{1234}\nAP C:/Desk/My Tool.lnk\n"
-       "PF uninstall.info\n",
-       {"@/", "@/bin", "@/bin/tool.exe", "@/uninstall.exe", "C:/Desk/My Tool.lnk",
-        "@/uninstall.info"},
-       {"HKLM SOFTWARE\\Microsoft\\Uninstall\\{1234}"},
+       "PF uninstall.exe\nRK HKLM " + key + "\nAP " + shortcut + "\nPF uninstall.info\n",
+       {"@/", "@/bin", "@/bin/tool.exe", "@/uninstall.exe", shortcut, "@/uninstall.info"},
+       {"HKLM " + key},
        "My Tool"},
       {"CR LF line ends", "VERSION-1\r\nNAME T\r\nPF a\r\n", {"@/a"}, {}, "T"},
       {"NAME without a blank", "VERSION-1\nNAME\n", {}, {}, ""},
@@ -133,12 +135,13 @@ TEST_F(UninstallerTest, SkipsLinesAndPathsThatWouldBeCut) {
   const std::string head = "PF " + std::string(File::kLineCapacity - 1 - 3, 'a');
   // A line that fits, but whose full path would pass 1,024 bytes.
   const std::string longPath = "PF " + std::string(1024 - dir.path().size(), 'b');
-  writeManifest("VERSION-1\n" + head + "PF victim\n" + longPath + "\nPF keep\n" +
-                "PF " + std::string(3000, 'c') + "\nRK HKLM x\n");
+  const std::string key = "HKLM " + std::string(kUninstallKeyParent) + "\\{G}";
+  writeManifest("VERSION-1\nGUID {G}\n" + head + "PF victim\n" + longPath + "\nPF keep\n" +
+                "PF " + std::string(3000, 'c') + "\nRK " + key + "\n");
   Uninstaller uninstaller(dir.path().c_str(), registry);
   uninstaller.readManifest();
   EXPECT_EQ(strings(uninstaller.files()), std::vector<std::string>{in("keep")});
-  EXPECT_EQ(strings(uninstaller.registryKeys()), std::vector<std::string>{"HKLM x"});
+  EXPECT_EQ(strings(uninstaller.registryKeys()), std::vector<std::string>{key});
   EXPECT_TRUE(log.contains("Skipping an over-long manifest line.\n"));
   EXPECT_TRUE(log.contains("Skipping a manifest path that is too long.\n"));
 }
@@ -228,26 +231,69 @@ TEST_F(DeletionTest, AnEmptyManifestRemovesOnlyEmptyFolders) {
     EXPECT_TRUE(fileExists(in(kept).c_str())) << kept;
 }
 
-TEST_F(UninstallerTest, RegistryKeysLongestFirstByTheirRootToken) {
-  writeManifest(
-      "VERSION-1\nRK HKLM SOFTWARE\\A\nRK HKLM SOFTWARE\\A\\Sub\nRK HKCU Software\\B C\nRK HKLM\n"
-      "RK HKLM \nRK HKXX Software\\C\nRK hkcu Software\\D\nRK HKCUX Software\\E\nRK  HKCU x\n"
-      "RK HKCU " + std::string(300, 'k') + "\n");
+TEST_F(UninstallerTest, SkipsEveryLineThatNoInstallationWrites) {
+  const std::string shortcut = shellFolderPath(kShellFolderDesktop, "My Tool.lnk").c_str();
+  const std::string common = shellFolderPath(kShellFolderCommonDesktop, "All.lnk").c_str();
+  const std::string desktopFile = shellFolderPath(kShellFolderDesktop, "notes.txt").c_str();
+  const std::string key = std::string(kUninstallKeyParent) + "\\{G}";
+  const std::string lines[] = {
+      "RK HKLM " + key,  // before the GUID is known
+      "GUID {G}",
+      "PRODUCT ..",  // would make the shell bases their parents
+      "PRODUCT ",
+      "UL early",    // no base yet
+      "PRODUCT Demo",
+      "PF ../outside.txt",
+      "PF bin/../../outside.txt",
+      "PF /etc/passwd",
+      "PF C:/Windows/x.dll",
+      "PF ok.txt",
+      "PD ..\\shared",
+      "UL cache/data.bin",
+      "UD x:stream",
+      "AP /etc/passwd",
+      "AP " + desktopFile,
+      "AP " + shortcut,
+      "AP " + common,
+      "RK HKLM SOFTWARE\\Classes",
+      "RK HKLM " + key + "\\Sub",
+      "RK HKCU " + key,
+  };
+  std::string manifest = "VERSION-1\n";
+  for (const std::string& line : lines) manifest += line + "\n";
+  writeManifest(manifest);
+  LogCapture log({"WARN"});
+  Uninstaller uninstaller(dir.path().c_str(), registry);
+  uninstaller.readManifest();
+
+  EXPECT_STREQ(uninstaller.product(), "Demo");
+  const std::string local = shellFolderPath(kShellFolderLocalAppData, "Demo").c_str();
+  EXPECT_EQ(strings(uninstaller.files()),
+            (std::vector<std::string>{in("ok.txt"), local + "/cache/data.bin", shortcut, common}));
+  EXPECT_EQ(strings(uninstaller.registryKeys()), std::vector<std::string>{"HKCU " + key});
+  for (const std::string& skipped :
+       {lines[0], lines[2], lines[6], lines[7], lines[8], lines[9], lines[11], lines[13], lines[14],
+        lines[15], lines[18], lines[19]}) {
+    const std::size_t blank = skipped.find(' ');
+    EXPECT_TRUE(log.contains("Skipping a manifest line that no installation writes: " +
+                             skipped.substr(0, blank) + " " + skipped.substr(blank + 1) + "\n"))
+        << skipped;
+  }
+  EXPECT_TRUE(log.contains("no installation writes: PRODUCT \n"));
+  EXPECT_FALSE(log.contains("UL early")) << "a line without its base is ignored, not skipped";
+}
+
+TEST_F(UninstallerTest, DeletesTheListedRegistryKeysAnnouncingEach) {
+  const std::string key = std::string(kUninstallKeyParent) + "\\{G}";
+  writeManifest("VERSION-1\nGUID {G}\nRK HKLM " + key + "\nRK HKCU " + key + "\n");
   LogCapture log({"LOG"});
   Uninstaller uninstaller(dir.path().c_str(), registry);
   uninstaller.readManifest();
   uninstaller.deleteRegistryKeys();
-
-  const auto& calls = registry.calls;
-  ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);
-  EXPECT_EQ(calls[0], "LM SOFTWARE\\A\\Sub");
-  EXPECT_GE(indexOf(calls, "LM SOFTWARE\\A"), 1);
-  EXPECT_GE(indexOf(calls, "CU Software\\B C"), 1);
-  // Every text is announced, those that delete nothing included.
-  EXPECT_EQ(log.messages().size(), 10u);
-  EXPECT_TRUE(log.contains("About to delete registry key: HKLM\n"));
-  EXPECT_TRUE(log.contains("About to delete registry key: HKXX Software\\C\n"));
-  EXPECT_EQ(indexOf(log.messages(), "About to delete registry key: HKLM\n"), 9);
+  EXPECT_EQ(registry.calls, (std::vector<std::string>{"LM " + key, "CU " + key}));
+  EXPECT_EQ(log.messages(),
+            (std::vector<std::string>{"About to delete registry key: HKLM " + key + "\n",
+                                      "About to delete registry key: HKCU " + key + "\n"}));
 }
 
 }  // namespace

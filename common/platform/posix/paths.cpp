@@ -23,6 +23,7 @@ const char* folderName(int folderId) {
   switch (folderId) {
     case kShellFolderDocuments: return "Documents";
     case kShellFolderDesktop: return "Desktop";
+    case kShellFolderCommonDesktop: return "CommonDesktop";
     case kShellFolderLocalAppData: return "LocalAppData";
     case kShellFolderCommonAppData: return "CommonAppData";
     case kShellFolderProgramFiles: return "ProgramFiles";
@@ -63,6 +64,11 @@ bool fileExists(const char* utf8Path) {
 bool isDirectory(const char* utf8Path) {
   struct stat info {};
   return !toWide(utf8Path).empty() && ::stat(utf8Path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isLink(const char* utf8Path) {
+  struct stat info {};
+  return !toWide(utf8Path).empty() && ::lstat(utf8Path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 bool createFolder(const char* utf8Path) {

@@ -59,6 +59,14 @@ bool isDirectory(const char* utf8Path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool isLink(const char* utf8Path) {
+  const WideText path = toWide(utf8Path);
+  if (path.empty()) return false;
+  // The attributes of the last component are its own: links are not followed.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool createFolder(const char* utf8Path) {
   const WideText path = toWide(utf8Path);
   return !path.empty() && CreateDirectoryW(path.c_str(), nullptr);

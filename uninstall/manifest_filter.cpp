@@ -1,0 +1,109 @@
+#include "uninstall/manifest_filter.h"
+
+#include "common/manifest_format.h"
+
+#include <cstring>
+
+namespace {
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// A component of n bytes made of dots and spaces only: Windows may read it
+// as the folder itself or its parent once it drops trailing dots and spaces.
+bool onlyDotsAndSpaces(const char* text, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text[i] != '.' && text[i] != ' ') return false;
+  }
+  return n > 0;
+}
+
+// The folder part of a path against a known folder: separators alike,
+// ASCII letters without case, every other byte exactly.
+bool sameFolder(const char* a, std::size_t n, const char* b, std::size_t m) {
+  if (n != m) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool bothSeparators = isSeparator(a[i]) && isSeparator(b[i]);
+    if (!bothSeparators && asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// A name of at most 8 characters (then ".lnk") holding a "~": the shape of
+// a short name the file system makes for a longer name, which may be the
+// name of a file with another extension ("document.lnkx" is "DOCUME~1.LNK").
+bool mayBeShortName(const char* stem, std::size_t n) {
+  return n <= 8 && std::memchr(stem, '~', n) != nullptr;
+}
+
+bool endsWithLnk(const char* name, std::size_t n) {
+  static constexpr char kExtension[] = ".lnk";
+  constexpr std::size_t kLength = sizeof kExtension - 1;
+  if (n < kLength) return false;
+  for (std::size_t i = 0; i < kLength; ++i) {
+    if (asciiLower(name[n - kLength + i]) != kExtension[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool isSafeSingleName(const char* name) {
+  if (name == nullptr) return false;
+  const std::size_t n = std::strlen(name);
+  if (n == 0 || onlyDotsAndSpaces(name, n)) return false;
+  if (name[n - 1] == '.' || name[n - 1] == ' ') return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (isSeparator(name[i]) || name[i] == ':' || isControl(name[i])) return false;
+  }
+  return true;
+}
+
+bool isSafeRelativePath(const char* path) {
+  if (path == nullptr) return false;
+  if (isSeparator(path[0])) return false;  // the root of the base's drive
+  if (std::strchr(path, ':') != nullptr) return false;  // a drive or a data stream
+  const char* component = path;
+  for (const char* p = path;; ++p) {
+    if (*p == 0 || isSeparator(*p)) {
+      if (onlyDotsAndSpaces(component, static_cast<std::size_t>(p - component))) return false;
+      if (*p == 0) return true;
+      component = p + 1;
+    }
+  }
+}
+
+bool isDesktopShortcut(const char* path, const char* desktopFolder) {
+  if (path == nullptr || desktopFolder == nullptr) return false;
+  std::size_t folderLength = std::strlen(desktopFolder);
+  if (folderLength > 0 && isSeparator(desktopFolder[folderLength - 1])) --folderLength;
+  if (folderLength == 0) return false;
+
+  const std::size_t n = std::strlen(path);
+  if (n <= folderLength + 1 || !isSeparator(path[folderLength])) return false;
+  if (!sameFolder(path, folderLength, desktopFolder, folderLength)) return false;
+
+  const char* name = path + folderLength + 1;
+  const std::size_t nameLength = n - folderLength - 1;
+  for (std::size_t i = 0; i < nameLength; ++i) {
+    const char c = name[i];
+    if (isSeparator(c) || c == ':' || isControl(c) || std::strchr("*?\"<>|", c) != nullptr)
+      return false;
+  }
+  // Ending in ".lnk" also rules out trailing dots and spaces, and the names
+  // "." and "..".
+  if (!endsWithLnk(name, nameLength) || nameLength == 4) return false;
+  return !mayBeShortName(name, nameLength - 4);
+}
+
+bool isProductRegistryKey(const char* text, const char* guid) {
+  if (text == nullptr || !isSafeSingleName(guid)) return false;
+  if (std::strncmp(text, "HKLM ", 5) != 0 && std::strncmp(text, "HKCU ", 5) != 0) return false;
+  const char* key = text + 5;
+  const std::size_t parentLength = sizeof kUninstallKeyParent - 1;
+  return std::strncmp(key, kUninstallKeyParent, parentLength) == 0 &&
+         key[parentLength] == '\\' && std::strcmp(key + parentLength + 1, guid) == 0;
+}
