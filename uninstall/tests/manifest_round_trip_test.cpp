@@ -62,6 +62,8 @@ class RoundTripHost final : public InstallHost {
     path.assign((dir_ / "Temp/" + name).c_str());
     return path;
   }
+  bool createTemporaryFolder(const char* path) override { return createFolder(path); }
+  void removeTemporaryFolder(const char* path) override { removeTree(path); }
   bool registerUninstall(RegistryRoot root, InstallContext&, UninstallManifest& manifest,
                          std::uint32_t) override {
     Utf8Text key;
