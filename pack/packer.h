@@ -77,6 +77,11 @@ class Packer {
   // "/". Null makes it empty.
   void setDestination(const char* utf8Folder);
 
+  // The number of threads that decode and write ahead while unpack reports
+  // on the calling thread; 0 (the default) is one per processor, at most 8.
+  // The outcome is the same for any count.
+  void setUnpackWorkers(unsigned count);
+
   // Unpacks the pack at bytes[0, size) into the destination, verifying
   // every file it writes; the listener may be null. Returns a Result; after
   // a failure failedPath() names the entry it stopped at.

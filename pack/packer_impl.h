@@ -19,4 +19,5 @@ class Packer::Impl {
   TextCopy destination;  // "/" separators
   WorkBuffer work;       // decoded data, or the single-thread packer's output
   std::string failedPath;
+  unsigned unpackWorkers = 0;  // 0: one per processor, at most 8
 };

@@ -17,11 +17,19 @@ class OutputStream {
 class FileWriter : public OutputStream {
  public:
   struct open_error : zet::exception {};
+  // Raised instead of open_error by a kCreateNew writer when something
+  // (a file or a folder) is already there.
+  struct exists_error : zet::exception {};
+
+  enum class Mode {
+    kCreateOrTruncate,  // an existing file is truncated
+    kCreateNew,         // only a file that does not exist yet is created
+  };
 
   // Creates the file, or truncates an existing one, for writing; others may
   // read it meanwhile. A null path is the empty path. Raises open_error
   // (nothing logged) when it cannot be created or the path is too long.
-  explicit FileWriter(const char* utf8Path);
+  explicit FileWriter(const char* utf8Path, Mode mode = Mode::kCreateOrTruncate);
   ~FileWriter() override;
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;

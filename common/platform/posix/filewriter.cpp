@@ -3,13 +3,20 @@
 
 #include "common/text.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-FileWriter::FileWriter(const char* utf8Path) : handle_(-1) {
+FileWriter::FileWriter(const char* utf8Path, Mode mode) : handle_(-1) {
   const char* path = utf8Path ? utf8Path : "";
+  const int disposition = mode == Mode::kCreateNew ? O_EXCL : O_TRUNC;
+  int lastError = ENAMETOOLONG;
   if (path[0] != 0 && !toWide(path).empty()) {
-    handle_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    handle_ = ::open(path, O_WRONLY | O_CREAT | disposition | O_CLOEXEC, 0644);
+    lastError = errno;
+  }
+  if (handle_ < 0 && lastError == EEXIST) {
+    ZET_RAISE(FileWriter::exists_error, "FileWriter::FileWriter", "platform\\posix\\filewriter");
   }
   if (handle_ < 0) {
     ZET_RAISE(FileWriter::open_error, "FileWriter::FileWriter", "platform\\posix\\filewriter");

@@ -4,12 +4,19 @@
 #include "common/platform/win32/windows_api.h"
 #include "common/text.h"
 
-FileWriter::FileWriter(const char* utf8Path) : handle_(INVALID_HANDLE_VALUE) {
+FileWriter::FileWriter(const char* utf8Path, Mode mode) : handle_(INVALID_HANDLE_VALUE) {
   const char* source = utf8Path ? utf8Path : "";
   const WideText path = toWide(source);
+  const DWORD disposition = mode == Mode::kCreateNew ? CREATE_NEW : CREATE_ALWAYS;
+  DWORD lastError = ERROR_FILENAME_EXCED_RANGE;
   if (!path.empty()) {
-    handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    lastError = GetLastError();
+  }
+  if (handle_ == INVALID_HANDLE_VALUE &&
+      (lastError == ERROR_FILE_EXISTS || lastError == ERROR_ALREADY_EXISTS)) {
+    ZET_RAISE(FileWriter::exists_error, "FileWriter::FileWriter", "platform\\win32\\filewriter");
   }
   if (handle_ == INVALID_HANDLE_VALUE) {
     ZET_RAISE(FileWriter::open_error, "FileWriter::FileWriter", "platform\\win32\\filewriter");

@@ -1,0 +1,396 @@
+// The unpacker's pipeline: workers decode in order within a byte budget and
+// write ahead behind the frontier of entries known to be good; the calling
+// thread creates the folders, reports, and undoes what was done ahead of a
+// failure.
+#include "pack/unpack_pipeline.h"
+
+#include "common/exception.h"
+#include "common/log.h"
+#include "common/mappedfile.h"
+#include "common/platform/filewriter.h"
+#include "common/platform/paths.h"
+#include "common/platform/thread.h"
+#include "pack/checksum.h"
+#include "pack/lzma_decoder.h"
+
+#include <deque>
+#include <new>
+#include <unordered_set>
+
+namespace {
+
+using Kind = UnpackJob::Kind;
+using Stage = UnpackJob::Stage;
+
+// Creates the folder and every missing ancestor, noting those created.
+// Only "/" separates here. Failures (the folder exists, a drive prefix such
+// as "C:", refused) are ignored: a file inside then fails to be written.
+void createFolders(const TargetPath& target, std::vector<std::string>& created) {
+  TargetPath prefix;
+  for (std::size_t i = 0; i < target.length(); ++i) {
+    if (target[i] != '/' || i == 0) continue;
+    prefix.assign(target.c_str(), i);
+    if (createFolder(prefix.c_str())) created.emplace_back(prefix.c_str());
+  }
+  if (createFolder(target.c_str())) created.emplace_back(target.c_str());
+}
+
+// Reports a created folder relative to the destination: the longest common
+// leading run with the destination is dropped, then one separator.
+void reportFolder(Packer::Listener* listener, const char* destination, const char* folder) {
+  if (listener == nullptr) return;
+  std::size_t i = 0;
+  while (destination[i] != 0 && destination[i] == folder[i]) ++i;
+  if (folder[i] == '/' || folder[i] == '\\') ++i;
+  listener->onDirectory(destination, folder + i);
+}
+
+// Decodes or takes the entry's bytes and checks them against the entry's
+// checksum in memory. Touches only the job; runs on any thread.
+void decodeJob(UnpackJob& job) {
+  const PackFormat::Entry& entry = job.entry;
+  // A size the stored bytes cannot hold is refused before any buffer is
+  // reserved for it: a damaged record claiming 4 GiB costs nothing.
+  if (!PackFormat::sizeFitsStoredBytes(entry)) {
+    job.decodeResult = Packer::kSizeMismatch;
+    return;
+  }
+  if (entry.compressed() && entry.storedSize > PackFormat::kLzmaPropsSize) {
+    job.decoded.reset(new (std::nothrow) std::uint8_t[entry.size]);
+    if (!job.decoded) {
+      job.decodeResult = Packer::kWriteFailed;
+      return;
+    }
+    if (!lzmaDecode(job.data, entry.storedSize, job.decoded.get(), entry.size)) {
+      job.decoded.reset();
+      job.decodeResult = Packer::kSizeMismatch;
+      return;
+    }
+    job.data = job.decoded.get();
+  }
+  job.matchesInMemory = packChecksum(job.data, entry.size) == entry.checksum;
+}
+
+// Writes the entry's bytes and verifies the written file through a
+// read-only mapping. In turn (the calling thread, replacing what is there)
+// onFile is called between the write and the verification, and failures are
+// logged; ahead (a worker, new files only) job.created says whether onFile
+// is due, and a target that exists already sets exists and leaves the job
+// to its turn.
+int writeAndVerify(UnpackJob& job, bool inTurn, Packer::Listener* listener,
+                   const char* destination, bool& exists) {
+  const PackFormat::Entry& entry = job.entry;
+  try {
+    {
+      FileWriter writer(job.target.c_str(), inTurn ? FileWriter::Mode::kCreateOrTruncate
+                                                   : FileWriter::Mode::kCreateNew);
+      job.created = !inTurn;
+      // The count is not examined: the verification catches a short write.
+      writer.write(job.data, entry.size);
+      if (inTurn && listener != nullptr) listener->onFile(destination, entry.name);
+    }
+    CoreMappedFile written(job.target.c_str());
+    if (packChecksum(written.data(), written.size()) != entry.checksum) {
+      if (inTurn) Log::write("LOG", "CRC mismatch for %s\n", entry.name);
+      return Packer::kCrcMismatch;
+    }
+    return Packer::kUnpacked;
+  } catch (const FileWriter::exists_error&) {
+    exists = true;
+    return Packer::kUnpacked;
+  } catch (const zet::exception&) {
+  } catch (const std::bad_alloc&) {
+  }
+  if (inTurn) Log::write("LOG", "Error writing file %s\n", entry.name);
+  return Packer::kWriteFailed;
+}
+
+class Pipeline {
+ public:
+  Pipeline(std::vector<UnpackJob>& jobs, const char* destination, Packer::Listener* listener,
+           const UnpackPipelineSettings& settings)
+      : jobs_(jobs), destination_(destination), listener_(listener), settings_(settings) {}
+
+  ~Pipeline() { stopWorkers(); }
+
+  int run(std::uint32_t packSize, std::size_t& failedIndex);
+
+ private:
+  static void workerBody(void* self) { static_cast<Pipeline*>(self)->work(); }
+
+  void startWorkers();
+  void stopWorkers();
+  void work();
+  // One step of a worker's work, with the lock held (released meanwhile).
+  // False when there is nothing to do now.
+  bool step();
+  // Moves the frontier over the entries known good, creating folders and
+  // queueing files for writing. limit: the first entry it may not pass.
+  void advance(std::size_t limit);
+  bool readyToReport(const UnpackJob& job) const;
+  void release(UnpackJob& job);
+  int report(std::size_t index);
+  void undoAfter(std::size_t index);
+
+  std::vector<UnpackJob>& jobs_;
+  const char* destination_;
+  Packer::Listener* listener_;
+  UnpackPipelineSettings settings_;
+
+  Mutex mutex_;
+  Condition changed_;
+  std::vector<std::unique_ptr<Thread>> workers_;
+  bool stop_ = false;
+  std::size_t nextDecode_ = 0;
+  bool decodeEnded_ = false;  // an entry failed or was refused: nothing after it is needed
+  std::size_t inFlight_ = 0;
+  std::size_t frontier_ = 0;
+  std::size_t reported_ = 0;  // entries before it have been reported
+  std::deque<std::size_t> writeQueue_;
+};
+
+void Pipeline::startWorkers() {
+  std::size_t files = 0;
+  for (const UnpackJob& job : jobs_) files += job.kind == Kind::kFile ? 1 : 0;
+  for (unsigned i = 0; i < settings_.workers && i < files; ++i) {
+    try {
+      workers_.emplace_back(new Thread(&Pipeline::workerBody, this));
+    } catch (const Thread::start_error&) {
+      break;  // fewer workers, or none: the calling thread does their part
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+}
+
+void Pipeline::stopWorkers() {
+  mutex_.lock();
+  stop_ = true;
+  changed_.signalAll();
+  mutex_.unlock();
+  workers_.clear();  // joins
+}
+
+void Pipeline::work() {
+  mutex_.lock();
+  while (!stop_) {
+    if (!step()) changed_.wait(mutex_);
+  }
+  mutex_.unlock();
+}
+
+bool Pipeline::step() {
+  if (!writeQueue_.empty()) {
+    UnpackJob& job = jobs_[writeQueue_.front()];
+    writeQueue_.pop_front();
+    job.write = Stage::kRunning;
+    mutex_.unlock();
+    bool exists = false;
+    job.writeResult = writeAndVerify(job, false, nullptr, nullptr, exists);
+    mutex_.lock();
+    job.replaceInTurn = exists;
+    job.write = Stage::kDone;
+    if (!job.replaceInTurn) release(job);
+    changed_.signalAll();
+    return true;
+  }
+  while (!decodeEnded_ && nextDecode_ < jobs_.size()) {
+    UnpackJob& job = jobs_[nextDecode_];
+    if (job.kind == Kind::kFolder) {
+      ++nextDecode_;
+      continue;
+    }
+    if (job.kind != Kind::kFile) {
+      decodeEnded_ = true;
+      break;
+    }
+    const bool needsBuffer =
+        job.entry.compressed() && job.entry.storedSize > PackFormat::kLzmaPropsSize;
+    const std::size_t need = needsBuffer ? job.entry.size : 0;
+    // An entry larger than the budget runs alone.
+    if (need > 0 && inFlight_ != 0 &&
+        (need > settings_.budget || inFlight_ > settings_.budget - need))
+      return false;
+    ++nextDecode_;
+    inFlight_ += need;
+    job.budgetHeld = need;
+    job.decode = Stage::kRunning;
+    mutex_.unlock();
+    decodeJob(job);
+    mutex_.lock();
+    if (!job.decoded) {
+      inFlight_ -= job.budgetHeld;
+      job.budgetHeld = 0;
+    }
+    if (job.decodeResult != 0) decodeEnded_ = true;
+    job.decode = Stage::kDone;
+    changed_.signalAll();
+    return true;
+  }
+  return false;
+}
+
+void Pipeline::release(UnpackJob& job) {
+  job.decoded.reset();
+  job.data = nullptr;
+  inFlight_ -= job.budgetHeld;
+  job.budgetHeld = 0;
+}
+
+void Pipeline::advance(std::size_t limit) {
+  while (frontier_ < limit && frontier_ < jobs_.size()) {
+    UnpackJob& job = jobs_[frontier_];
+    if (frontier_ < reported_) {
+      // Handled at its turn already (a file that did not match in memory
+      // yet verified on disk).
+    } else if (job.kind == Kind::kFolder) {
+      // Created now, reported at its turn; the lock is not held meanwhile.
+      mutex_.unlock();
+      if (!fileExists(job.target.c_str())) createFolders(job.target, job.createdFolders);
+      mutex_.lock();
+    } else if (job.kind == Kind::kFile && job.decode == Stage::kDone && job.decodeResult == 0 &&
+               job.matchesInMemory) {
+      if (settings_.writeAhead) {
+        job.queued = true;
+        writeQueue_.push_back(frontier_);
+        changed_.signalAll();
+      } else {
+        job.replaceInTurn = true;
+      }
+    } else {
+      return;
+    }
+    ++frontier_;
+  }
+}
+
+bool Pipeline::readyToReport(const UnpackJob& job) const {
+  if (job.kind != Kind::kFile) return true;
+  if (job.decode != Stage::kDone) return false;
+  if (job.decodeResult != 0 || !job.matchesInMemory || job.replaceInTurn) return true;
+  return job.write == Stage::kDone;
+}
+
+int Pipeline::report(std::size_t index) {
+  UnpackJob& job = jobs_[index];
+  const PackFormat::Entry& entry = job.entry;
+  switch (job.kind) {
+    case Kind::kDamaged:
+      Log::write("LOG", "Damaged record at offset %u: it %s\n", job.offset, job.refusal);
+      return job.refusedResult;
+    case Kind::kRefused:
+      Log::write("LOG", job.refusal, entry.name);
+      return job.refusedResult;
+    case Kind::kFolder:
+      for (const std::string& folder : job.createdFolders)
+        reportFolder(listener_, destination_, folder.c_str());
+      return Packer::kUnpacked;
+    case Kind::kFile: break;
+  }
+  if (job.decodeResult == Packer::kSizeMismatch) {
+    Log::write("LOG", "Size mismatch for %s\n", entry.name);
+    return Packer::kSizeMismatch;
+  }
+  if (job.decodeResult != 0) {
+    Log::write("LOG", "Error writing file %s\n", entry.name);
+    return job.decodeResult;
+  }
+  if (!job.queued || job.replaceInTurn) {
+    // Its turn: every entry before it is written and verified.
+    bool exists = false;
+    return writeAndVerify(job, true, listener_, destination_, exists);
+  }
+  if (job.created && listener_ != nullptr) listener_->onFile(destination_, entry.name);
+  if (job.writeResult == Packer::kCrcMismatch) {
+    Log::write("LOG", "CRC mismatch for %s\n", entry.name);
+  } else if (job.writeResult != 0) {
+    Log::write("LOG", "Error writing file %s\n", entry.name);
+  }
+  return job.writeResult;
+}
+
+void Pipeline::undoAfter(std::size_t index) {
+  for (std::size_t i = jobs_.size(); i-- > index + 1;) {
+    UnpackJob& job = jobs_[i];
+    if (job.kind == Kind::kFile && job.created) deleteFileUtf8(job.target.c_str());
+    for (auto folder = job.createdFolders.rbegin(); folder != job.createdFolders.rend(); ++folder)
+      removeEmptyFolder(folder->c_str());
+  }
+}
+
+int Pipeline::run(std::uint32_t packSize, std::size_t& failedIndex) {
+  startWorkers();
+  int result = Packer::kUnpacked;
+  std::uint32_t total = 0;
+  std::size_t index = 0;
+  for (; index < jobs_.size(); ++index) {
+    UnpackJob& job = jobs_[index];
+    if (job.kind != Kind::kDamaged) Log::write("LOG", "Unpacking - %s\n", job.entry.name);
+    mutex_.lock();
+    for (;;) {
+      advance(settings_.writeAhead ? jobs_.size() : index + 1);
+      if (readyToReport(job)) break;
+      // Without workers the calling thread does their part.
+      if (workers_.empty() ? !step() : true) changed_.wait(mutex_);
+    }
+    mutex_.unlock();
+    result = report(index);
+    if (job.kind == Kind::kDamaged) break;  // no progress for a record that cannot be read
+    // Folders count 0, whatever a damaged record claims as their stored size.
+    if (!job.entry.folder()) total += job.entry.storedSize;
+    mutex_.lock();
+    reported_ = index + 1;
+    release(job);
+    changed_.signalAll();
+    mutex_.unlock();
+    if (listener_ != nullptr) listener_->onProgress(total, packSize);
+    if (result != Packer::kUnpacked) break;
+  }
+  failedIndex = index;
+  stopWorkers();
+  if (index < jobs_.size()) undoAfter(index);
+  return result;
+}
+
+// The comparison key of a target: ASCII letters folded, "\" as "/".
+std::string targetKey(const TargetPath& target) {
+  std::string key(target.c_str());
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == '\\') c = '/';
+  }
+  return key;
+}
+
+}  // namespace
+
+bool targetsAreDistinct(const std::vector<UnpackJob>& jobs) {
+  std::unordered_set<std::string> files;
+  std::unordered_set<std::string> all;
+  for (const UnpackJob& job : jobs) {
+    if (job.kind != Kind::kFile && job.kind != Kind::kFolder) continue;
+    std::string key = targetKey(job.target);
+    const bool repeated = !all.insert(key).second;
+    if (job.kind == Kind::kFile) {
+      if (repeated) return false;
+      files.insert(std::move(key));
+    } else if (repeated && files.count(key) != 0) {
+      return false;
+    }
+  }
+  for (const UnpackJob& job : jobs) {
+    if (job.kind != Kind::kFile && job.kind != Kind::kFolder) continue;
+    const std::string key = targetKey(job.target);
+    for (std::size_t i = 1; i < key.size(); ++i) {
+      if (key[i] == '/' && files.count(key.substr(0, i)) != 0) return false;
+    }
+  }
+  return true;
+}
+
+int runUnpackPipeline(std::vector<UnpackJob>& jobs, std::uint32_t packSize,
+                      const char* destination, Packer::Listener* listener,
+                      const UnpackPipelineSettings& settings, std::size_t& failedIndex) {
+  Pipeline pipeline(jobs, destination, listener, settings);
+  return pipeline.run(packSize, failedIndex);
+}
