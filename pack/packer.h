@@ -3,6 +3,7 @@
 // packing one folder tree into a pack file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,9 +79,11 @@ class Packer {
   void setDestination(const char* utf8Folder);
 
   // The number of threads that decode and write ahead while unpack reports
-  // on the calling thread; 0 (the default) is one per processor, at most 8.
-  // The outcome is the same for any count.
-  void setUnpackWorkers(unsigned count);
+  // on the calling thread (0, the default: one per processor, at most 8),
+  // and how many decoded bytes may wait in memory at once (0, the default:
+  // 32 MiB; an entry larger than that is decoded when nothing else waits).
+  // The outcome is the same for any count and any budget.
+  void setUnpackWorkers(unsigned count, std::size_t inFlightBytes = 0);
 
   // Unpacks the pack at bytes[0, size) into the destination, verifying
   // every file it writes; the listener may be null. Returns a Result; after

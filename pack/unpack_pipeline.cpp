@@ -126,8 +126,11 @@ class Pipeline {
   bool step();
   // Moves the frontier over the entries known good, creating folders and
   // queueing files for writing. limit: the first entry it may not pass.
+  // Any thread may call it with the lock held; one at a time moves it, so
+  // folders are created in the order of their entries.
   void advance(std::size_t limit);
-  bool readyToReport(const UnpackJob& job) const;
+  void moveFrontier(std::size_t limit);
+  bool readyToReport(std::size_t index) const;
   void release(UnpackJob& job);
   int report(std::size_t index);
   void undoAfter(std::size_t index);
@@ -146,6 +149,7 @@ class Pipeline {
   std::size_t inFlight_ = 0;
   std::size_t frontier_ = 0;
   std::size_t reported_ = 0;  // entries before it have been reported
+  bool advancing_ = false;    // a thread is moving the frontier
   std::deque<std::size_t> writeQueue_;
 };
 
@@ -224,6 +228,7 @@ bool Pipeline::step() {
     }
     if (job.decodeResult != 0) decodeEnded_ = true;
     job.decode = Stage::kDone;
+    if (settings_.writeAhead) advance(jobs_.size());
     changed_.signalAll();
     return true;
   }
@@ -238,6 +243,15 @@ void Pipeline::release(UnpackJob& job) {
 }
 
 void Pipeline::advance(std::size_t limit) {
+  if (advancing_) return;  // the thread that moves it looks again before it stops
+  advancing_ = true;
+  const std::size_t before = frontier_;
+  moveFrontier(limit);
+  advancing_ = false;
+  if (frontier_ != before) changed_.signalAll();
+}
+
+void Pipeline::moveFrontier(std::size_t limit) {
   while (frontier_ < limit && frontier_ < jobs_.size()) {
     UnpackJob& job = jobs_[frontier_];
     if (frontier_ < reported_) {
@@ -264,7 +278,9 @@ void Pipeline::advance(std::size_t limit) {
   }
 }
 
-bool Pipeline::readyToReport(const UnpackJob& job) const {
+bool Pipeline::readyToReport(std::size_t index) const {
+  const UnpackJob& job = jobs_[index];
+  if (job.kind == Kind::kFolder) return frontier_ > index;  // created
   if (job.kind != Kind::kFile) return true;
   if (job.decode != Stage::kDone) return false;
   if (job.decodeResult != 0 || !job.matchesInMemory || job.replaceInTurn) return true;
@@ -329,7 +345,7 @@ int Pipeline::run(std::uint32_t packSize, std::size_t& failedIndex) {
     mutex_.lock();
     for (;;) {
       advance(settings_.writeAhead ? jobs_.size() : index + 1);
-      if (readyToReport(job)) break;
+      if (readyToReport(index)) break;
       // Without workers the calling thread does their part.
       if (workers_.empty() ? !step() : true) changed_.wait(mutex_);
     }

@@ -79,7 +79,10 @@ std::vector<UnpackJob> readJobs(const std::uint8_t* bytes, std::uint32_t size,
 
 }  // namespace
 
-void Packer::setUnpackWorkers(unsigned count) { impl_->unpackWorkers = count; }
+void Packer::setUnpackWorkers(unsigned count, std::size_t inFlightBytes) {
+  impl_->unpackWorkers = count;
+  impl_->unpackInFlight = inFlightBytes;
+}
 
 int Packer::unpack(Listener* listener, std::uint32_t size, const std::uint8_t* bytes) {
   using namespace PackFormat;
@@ -105,6 +108,7 @@ int Packer::unpack(Listener* listener, std::uint32_t size, const std::uint8_t* b
     const unsigned processors = processorCount();
     settings.workers = processors < kMaxUnpackWorkers ? processors : kMaxUnpackWorkers;
   }
+  if (impl.unpackInFlight != 0) settings.budget = impl.unpackInFlight;
   settings.writeAhead = targetsAreDistinct(jobs);
   std::size_t failed = jobs.size();
   const int result =
