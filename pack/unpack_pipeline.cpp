@@ -22,17 +22,33 @@ namespace {
 using Kind = UnpackJob::Kind;
 using Stage = UnpackJob::Stage;
 
+// Notes the folder and its ancestors (at each "/") as existing.
+void noteExisting(const TargetPath& target, std::unordered_set<std::string>& existing) {
+  if (!existing.emplace(target.c_str()).second) return;
+  for (std::size_t i = 1; i < target.length(); ++i) {
+    if (target[i] == '/') existing.emplace(target.c_str(), i);
+  }
+}
+
 // Creates the folder and every missing ancestor, noting those created.
 // Only "/" separates here. Failures (the folder exists, a drive prefix such
 // as "C:", refused) are ignored: a file inside then fails to be written.
-void createFolders(const TargetPath& target, std::vector<std::string>& created) {
+// Ancestors that an earlier folder entry of this pack found or made are
+// not tried again: the attempt could only fail, and under Wine every
+// attempt costs a full path lookup. existing gains the target and its
+// ancestors once the target is there.
+void createFolders(const TargetPath& target, std::vector<std::string>& created,
+                   std::unordered_set<std::string>& existing) {
   TargetPath prefix;
   for (std::size_t i = 0; i < target.length(); ++i) {
     if (target[i] != '/' || i == 0) continue;
     prefix.assign(target.c_str(), i);
+    if (existing.count(prefix.c_str()) != 0) continue;
     if (createFolder(prefix.c_str())) created.emplace_back(prefix.c_str());
   }
-  if (createFolder(target.c_str())) created.emplace_back(target.c_str());
+  if (!createFolder(target.c_str())) return;  // refused: nothing more is known
+  created.emplace_back(target.c_str());
+  noteExisting(target, existing);
 }
 
 // Reports a created folder relative to the destination: the longest common
@@ -150,6 +166,9 @@ class Pipeline {
   std::size_t frontier_ = 0;
   std::size_t reported_ = 0;  // entries before it have been reported
   bool advancing_ = false;    // a thread is moving the frontier
+  // Folders found or made by this run, with their ancestors: used only by
+  // the thread that moves the frontier.
+  std::unordered_set<std::string> existingFolders_;
   std::deque<std::size_t> writeQueue_;
 };
 
@@ -260,7 +279,12 @@ void Pipeline::moveFrontier(std::size_t limit) {
     } else if (job.kind == Kind::kFolder) {
       // Created now, reported at its turn; the lock is not held meanwhile.
       mutex_.unlock();
-      if (!fileExists(job.target.c_str())) createFolders(job.target, job.createdFolders);
+      if (!fileExists(job.target.c_str())) {
+        createFolders(job.target, job.createdFolders, existingFolders_);
+      } else {
+        // Something is there: creating it or a folder above it would fail.
+        noteExisting(job.target, existingFolders_);
+      }
       mutex_.lock();
     } else if (job.kind == Kind::kFile && job.decode == Stage::kDone && job.decodeResult == 0 &&
                job.matchesInMemory) {
