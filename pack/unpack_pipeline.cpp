@@ -230,10 +230,10 @@ bool Pipeline::step() {
     const bool needsBuffer =
         job.entry.compressed() && job.entry.storedSize > PackFormat::kLzmaPropsSize;
     const std::size_t need = needsBuffer ? job.entry.size : 0;
-    // An entry larger than the budget runs alone.
-    if (need > 0 && inFlight_ != 0 &&
-        (need > settings_.budget || inFlight_ > settings_.budget - need))
-      return false;
+    // A decode starts while less than the budget is held, so at most the
+    // budget and one entry are in memory at once, and an entry larger than
+    // the budget is decoded when nothing else is held.
+    if (need > 0 && inFlight_ >= settings_.budget) return false;
     ++nextDecode_;
     inFlight_ += need;
     job.budgetHeld = need;

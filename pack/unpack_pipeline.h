@@ -65,7 +65,9 @@ struct UnpackJob {
 // The settings of one run.
 struct UnpackPipelineSettings {
   unsigned workers = 1;              // 0: the calling thread does everything
-  std::size_t budget = 32u << 20;    // decoded bytes in flight (one entry may exceed it)
+  // Decoded bytes held at once: a decode starts only while less than this
+  // is held, so the most ever held is the budget and the largest entry.
+  std::size_t budget = 64u << 20;
   bool writeAhead = true;            // false: files are written at their turn only
 };
 

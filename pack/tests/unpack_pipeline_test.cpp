@@ -102,7 +102,7 @@ const WorkerSetting kSettings[] = {{1, 0}, {2, 1}, {3, 64 * 1024}, {8, 0}, {0, 0
 
 TEST(UnpackPipeline, SameOutcomeForAnyWorkerCountAndBudget) {
   std::vector<TestPackEntry> entries = manyEntries();
-  // Larger than the smaller budgets: decoded only when nothing else waits.
+  // Larger than the smaller budgets: decoded only once less than the budget is held.
   std::string large;
   for (int i = 0; i < 20000; ++i) large += "large entry line " + std::to_string(i % 331) + "\n";
   entries.push_back(fileEntry("d9/large.txt", large));
