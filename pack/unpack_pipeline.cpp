@@ -175,9 +175,14 @@ class Pipeline {
 void Pipeline::startWorkers() {
   std::size_t files = 0;
   for (const UnpackJob& job : jobs_) files += job.kind == Kind::kFile ? 1 : 0;
+  try {
+    workers_.reserve(settings_.workers);
+  } catch (const std::bad_alloc&) {
+    return;  // the calling thread does the workers' part
+  }
   for (unsigned i = 0; i < settings_.workers && i < files; ++i) {
     try {
-      workers_.emplace_back(new Thread(&Pipeline::workerBody, this));
+      workers_.push_back(std::make_unique<Thread>(&Pipeline::workerBody, this));
     } catch (const Thread::start_error&) {
       break;  // fewer workers, or none: the calling thread does their part
     } catch (const std::bad_alloc&) {
