@@ -6,7 +6,6 @@
 
 #include "common/exception.h"
 #include "common/log.h"
-#include "common/mappedfile.h"
 #include "common/platform/filewriter.h"
 #include "common/platform/paths.h"
 #include "common/platform/thread.h"
@@ -87,8 +86,28 @@ void decodeJob(UnpackJob& job) {
   job.matchesInMemory = packChecksum(job.data, entry.size) == entry.checksum;
 }
 
-// Writes the entry's bytes and verifies the written file through a
-// read-only mapping. In turn (the calling thread, replacing what is there)
+// Reads the written file back through the writer's handle, from the file
+// system, and compares its checksum (which covers its size) with the
+// entry's. Under Wine a read through the open handle costs next to nothing
+// while a mapping of the file costs several round trips to the server.
+// An empty file cannot be verified and counts as not written.
+int verifyWritten(const FileWriter& writer, std::uint32_t expected) {
+  std::uint32_t size = 0;
+  if (!writer.size(size) || size == 0) return Packer::kWriteFailed;
+  std::uint8_t piece[64 * 1024];
+  PackChecksum checksum(size);
+  for (std::uint32_t offset = 0; offset < size;) {
+    const std::uint32_t wanted = size - offset < sizeof piece ? size - offset : sizeof piece;
+    const std::uint32_t read = writer.readBack(offset, piece, wanted);
+    if (read == 0) return Packer::kWriteFailed;
+    checksum.add(piece, read);
+    offset += read;
+  }
+  return checksum.value() == expected ? Packer::kUnpacked : Packer::kCrcMismatch;
+}
+
+// Writes the entry's bytes and verifies the written file by reading it
+// back. In turn (the calling thread, replacing what is there)
 // onFile is called between the write and the verification, and failures are
 // logged; ahead (a worker, new files only) job.created says whether onFile
 // is due, and a target that exists already sets exists and leaves the job
@@ -97,20 +116,20 @@ int writeAndVerify(UnpackJob& job, bool inTurn, Packer::Listener* listener,
                    const char* destination, bool& exists) {
   const PackFormat::Entry& entry = job.entry;
   try {
-    {
-      FileWriter writer(job.target.c_str(), inTurn ? FileWriter::Mode::kCreateOrTruncate
-                                                   : FileWriter::Mode::kCreateNew);
-      job.created = !inTurn;
-      // The count is not examined: the verification catches a short write.
-      writer.write(job.data, entry.size);
-      if (inTurn && listener != nullptr) listener->onFile(destination, entry.name);
+    FileWriter writer(job.target.c_str(),
+                      inTurn ? FileWriter::Mode::kCreateOrTruncate : FileWriter::Mode::kCreateNew,
+                      FileWriter::Access::kWriteAndReadBack);
+    job.created = !inTurn;
+    // The count is not examined: the verification catches a short write.
+    writer.write(job.data, entry.size);
+    if (inTurn && listener != nullptr) listener->onFile(destination, entry.name);
+    const int result = verifyWritten(writer, entry.checksum);
+    if (inTurn && result == Packer::kCrcMismatch) {
+      Log::write("LOG", "CRC mismatch for %s\n", entry.name);
+    } else if (inTurn && result == Packer::kWriteFailed) {
+      Log::write("LOG", "Error writing file %s\n", entry.name);
     }
-    CoreMappedFile written(job.target.c_str());
-    if (packChecksum(written.data(), written.size()) != entry.checksum) {
-      if (inTurn) Log::write("LOG", "CRC mismatch for %s\n", entry.name);
-      return Packer::kCrcMismatch;
-    }
-    return Packer::kUnpacked;
+    return result;
   } catch (const FileWriter::exists_error&) {
     exists = true;
     return Packer::kUnpacked;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -33,6 +34,18 @@ TEST(PackChecksum, MatchesTheTableDefinitionForManyLengths) {
   for (auto& b : data) b = static_cast<std::uint8_t>(random());
   for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 255u, 256u, 257u, 4096u, 65535u, 70000u}) {
     EXPECT_EQ(packChecksum(data.data(), n), byDefinition(data.data(), n)) << n;
+  }
+}
+
+TEST(PackChecksum, InPiecesEqualsAtOnce) {
+  std::mt19937 random(11);
+  std::vector<std::uint8_t> data(70000);
+  for (auto& b : data) b = static_cast<std::uint8_t>(random());
+  for (std::size_t piece : {1u, 3u, 4096u, 65536u, 70000u}) {
+    PackChecksum checksum(static_cast<std::uint32_t>(data.size()));
+    for (std::size_t at = 0; at < data.size(); at += piece)
+      checksum.add(data.data() + at, std::min(piece, data.size() - at));
+    EXPECT_EQ(checksum.value(), byDefinition(data.data(), data.size())) << piece;
   }
 }
 
