@@ -17,7 +17,7 @@ class Packer::Impl {
   Impl() : work(kInitialWorkBuffer) {}
 
   TextCopy destination;  // "/" separators
-  WorkBuffer work;       // the single-thread packer's output (the unpacker decodes into buffers of its own)
+  WorkBuffer work;       // the single-thread packer's output
   std::string failedPath;
   unsigned unpackWorkers = 0;      // 0: one per processor, at most 8
   std::size_t unpackInFlight = 0;  // 0: the pipeline's default
