@@ -49,7 +49,8 @@ std::vector<TestPackEntry> manyEntries() {
     if (f % 12 == 0) entries.push_back(folderEntry("d" + std::to_string(f / 12)));
     std::string content;
     const int lines = (f * 37) % 2000 + 1;
-    for (int i = 0; i < lines; ++i) content += "file " + std::to_string(f) + " line " + std::to_string(i * 131 % 97) + "\n";
+    for (int i = 0; i < lines; ++i)
+      content += "file " + std::to_string(f) + " line " + std::to_string(i * 131 % 97) + "\n";
     const std::string name = "d" + std::to_string(f / 12) + "/f" + std::to_string(f) + ".txt";
     entries.push_back(f % 3 == 1 ? fileEntry(name, content) : storedEntry(name, content));
   }
@@ -75,8 +76,8 @@ std::vector<std::uint32_t> storedSizes(const std::vector<std::uint8_t>& pack) {
 // The reports and the tree of one entry after the other for the entries
 // [0, end) of a fresh destination: folders reported when created, files
 // when written, progress after each.
-void expectedOutcome(const std::vector<TestPackEntry>& entries, const std::vector<std::uint8_t>& pack,
-                     const std::string& dest, std::size_t end, std::vector<std::string>& calls,
+void expectedOutcome(const std::vector<TestPackEntry>& entries,
+                     const std::vector<std::uint8_t>& pack, const std::string& dest, std::size_t end, std::vector<std::string>& calls,
                      std::map<std::string, std::string>& tree) {
   const std::vector<std::uint32_t> sizes = storedSizes(pack);
   std::uint32_t total = 0;
@@ -108,7 +109,8 @@ TEST(UnpackPipeline, SameOutcomeForAnyWorkerCountAndBudget) {
   entries.push_back(fileEntry("d9/large.txt", large));
   const auto pack = buildTestPack(entries);
   for (const WorkerSetting& run : kSettings) {
-    SCOPED_TRACE("workers " + std::to_string(run.workers) + ", budget " + std::to_string(run.inFlight));
+    SCOPED_TRACE("workers " + std::to_string(run.workers) + ", budget " +
+                 std::to_string(run.inFlight));
     TempDir dir;
     const std::string dest = dir / "out";
     std::vector<std::string> calls;
@@ -175,7 +177,8 @@ TEST(UnpackPipeline, AFailureInTheMiddleLeavesNothingAfterIt) {
       {"data out of range", [](TestPackEntry& e) { e.dataOffset = 0x7FFFFFF0u; }, nullptr,
        Packer::kSizeMismatch, false, false},
       // Good in memory, so the workers write ahead; the write itself fails.
-      {"folder the pack never made", [](TestPackEntry& e) { e.name = "missing/" + e.name; }, nullptr,
+      {"folder the pack never made", [](TestPackEntry& e) { e.name = "missing/" + e.name; },
+       nullptr,
        Packer::kWriteFailed, false, true},
       {"target is a folder", nullptr,
        [](const std::string& dest, const TestPackEntry& e) { makeFolder(dest + "/" + e.name); },
@@ -208,7 +211,7 @@ TEST(UnpackPipeline, AFailureInTheMiddleLeavesNothingAfterIt) {
           calls.erase(std::find(calls.begin(), calls.end(), made));
         tree[entries[failing].name] = "<dir>";
       }
-      const std::uint32_t totalBefore = static_cast<std::uint32_t>(std::stoul(calls.back().substr(2)));
+      const auto totalBefore = static_cast<std::uint32_t>(std::stoul(calls.back().substr(2)));
       if (c.fileStays) {
         calls.push_back("F " + dest + "|" + entries[failing].name);
         tree[entries[failing].name] = entries[failing].content;
@@ -238,12 +241,13 @@ TEST(UnpackPipeline, AFailureInTheMiddleLeavesNothingAfterIt) {
   }
 }
 
-// Two entries with one target (here in different letter case, one file on
-// Windows): no write ahead can be allowed, the later entry wins as it would
-// one after the other.
+// Two entries with one target (the packer never makes such a pack; a name
+// in another letter case would be one on Windows): no write ahead can be
+// allowed, and the later entry wins as it would one after the other.
 TEST(UnpackPipeline, EntriesSharingATargetAreWrittenInOrder) {
-  const auto pack = buildTestPack({folderEntry(""), storedEntry("same.txt", "first"),
-                                   storedEntry("other.txt", "other"), storedEntry("same.txt", "second")});
+  const auto pack =
+      buildTestPack({folderEntry(""), storedEntry("same.txt", "first"),
+                     storedEntry("other.txt", "other"), storedEntry("same.txt", "second")});
   for (const WorkerSetting& run : kSettings) {
     TempDir dir;
     Packer packer;

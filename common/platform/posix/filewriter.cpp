@@ -40,7 +40,8 @@ std::int32_t FileWriter::write(const void* bytes, std::uint32_t count) {
 
 bool FileWriter::size(std::uint32_t& bytes) const {
   struct stat status {};
-  if (::fstat(handle_, &status) != 0 || status.st_size < 0 || status.st_size > 0xFFFFFFFFll) return false;
+  if (::fstat(handle_, &status) != 0 || status.st_size < 0 || status.st_size > 0xFFFFFFFFll)
+    return false;
   bytes = static_cast<std::uint32_t>(status.st_size);
   return true;
 }

@@ -36,7 +36,8 @@ std::int32_t FileWriter::write(const void* bytes, std::uint32_t count) {
 
 bool FileWriter::size(std::uint32_t& bytes) const {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handle_, &size) || size.QuadPart < 0 || size.QuadPart > 0xFFFFFFFFll) return false;
+  if (!GetFileSizeEx(handle_, &size) || size.QuadPart < 0 || size.QuadPart > 0xFFFFFFFFll)
+    return false;
   bytes = static_cast<std::uint32_t>(size.QuadPart);
   return true;
 }

@@ -18,7 +18,9 @@ class Thread::Impl {
 
 Thread::Thread(Body body, void* argument) : impl_(new Impl{body, argument}) {
   impl_->handle = CreateThread(nullptr, 0, &Impl::run, impl_.get(), 0, nullptr);
-  if (impl_->handle == nullptr) ZET_RAISE(Thread::start_error, "Thread::Thread", "platform\\win32\\thread");
+  if (impl_->handle == nullptr) {
+    ZET_RAISE(Thread::start_error, "Thread::Thread", "platform\\win32\\thread");
+  }
 }
 
 Thread::~Thread() {
