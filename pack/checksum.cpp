@@ -36,11 +36,9 @@ std::uint32_t littleEndianWord(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-}  // namespace
-
-std::uint32_t packChecksum(const std::uint8_t* data, std::size_t size) {
+// The register after the bytes of data, from the register c before them.
+std::uint32_t update(std::uint32_t c, const std::uint8_t* data, std::size_t size) {
   const auto& of = kRemainders.of;
-  std::uint32_t c = static_cast<std::uint32_t>(size);
   for (; size >= 8; data += 8, size -= 8) {
     const std::uint32_t low = littleEndianWord(data) ^ c;
     const std::uint32_t high = littleEndianWord(data + 4);
@@ -49,4 +47,16 @@ std::uint32_t packChecksum(const std::uint8_t* data, std::size_t size) {
   }
   for (; size > 0; ++data, --size) c = (c >> 8) ^ of[0][(c ^ *data) & 0xFF];
   return c;
+}
+
+}  // namespace
+
+std::uint32_t packChecksum(const std::uint8_t* data, std::size_t size) {
+  return update(static_cast<std::uint32_t>(size), data, size);
+}
+
+PackChecksum::PackChecksum(std::uint32_t totalSize) : register_(totalSize) {}
+
+void PackChecksum::add(const std::uint8_t* data, std::size_t size) {
+  register_ = update(register_, data, size);
 }

@@ -7,3 +7,17 @@
 
 // Checksum of size bytes at data; 0 for the empty sequence.
 std::uint32_t packChecksum(const std::uint8_t* data, std::size_t size);
+
+// The same checksum over data that arrives in pieces: the total size is
+// needed first, since the register starts at it.
+class PackChecksum {
+ public:
+  explicit PackChecksum(std::uint32_t totalSize);
+  void add(const std::uint8_t* data, std::size_t size);
+  // The checksum of everything added; equal to packChecksum when the
+  // pieces make up totalSize bytes.
+  std::uint32_t value() const { return register_; }
+
+ private:
+  std::uint32_t register_;
+};

@@ -3,6 +3,7 @@
 // packing one folder tree into a pack file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,6 +77,14 @@ class Packer {
   // The folder that entry names are relative to (UTF-8); every "\" becomes
   // "/". Null makes it empty.
   void setDestination(const char* utf8Folder);
+
+  // The number of threads that decode and write ahead while unpack reports
+  // on the calling thread (0, the default: one per processor, at most 8),
+  // and how many decoded bytes may wait in memory before no further decode
+  // starts (0, the default: 64 MiB; at most that and one more entry are
+  // held at once, so an entry larger than it still unpacks).
+  // The outcome is the same for any count and any budget.
+  void setUnpackWorkers(unsigned count, std::size_t inFlightBytes = 0);
 
   // Unpacks the pack at bytes[0, size) into the destination, verifying
   // every file it writes; the listener may be null. Returns a Result; after

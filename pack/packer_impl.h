@@ -17,6 +17,8 @@ class Packer::Impl {
   Impl() : work(kInitialWorkBuffer) {}
 
   TextCopy destination;  // "/" separators
-  WorkBuffer work;       // decoded data, or the single-thread packer's output
+  WorkBuffer work;       // the single-thread packer's output
   std::string failedPath;
+  unsigned unpackWorkers = 0;      // 0: one per processor, at most 8
+  std::size_t unpackInFlight = 0;  // 0: the pipeline's default
 };

@@ -1,94 +1,24 @@
 // Unpacking a pack held in memory into the destination folder, verifying
-// every file written through a read-only mapping of it.
+// every file written through a read-only mapping of it. The directory is
+// read first; the entries then go through the pipeline of
+// pack/unpack_pipeline.h, which decodes and writes on worker threads and
+// reports on the calling thread as one entry after the other would.
 #include "common/log.h"
-#include "common/mappedfile.h"
-#include "common/platform/filewriter.h"
-#include "common/platform/paths.h"
+#include "common/platform/thread.h"
 #include "pack/checksum.h"
-#include "pack/lzma_decoder.h"
 #include "pack/pack_format.h"
 #include "pack/packer_impl.h"
+#include "pack/unpack_pipeline.h"
 
-#include <new>
+#include <vector>
 
 namespace {
 
 using PackFormat::Entry;
 using PackFormat::RecordCheck;
 
-// The target buffer of an entry: 259 bytes of UTF-8 and a terminator.
-using TargetPath = FixedText<char, 260>;
-
-// Reports a created folder relative to the destination: the longest common
-// leading run with the destination is dropped, then one separator.
-void reportFolder(Packer::Listener* listener, const char* destination, const char* folder) {
-  if (listener == nullptr) return;
-  std::size_t i = 0;
-  while (destination[i] != 0 && destination[i] == folder[i]) ++i;
-  if (folder[i] == '/' || folder[i] == '\\') ++i;
-  listener->onDirectory(destination, folder + i);
-}
-
-// Creates the folder and every missing ancestor, reporting those created.
-// Only "/" separates here. Failures (the folder exists, a drive prefix such
-// as "C:", refused) are ignored: a file inside then fails to be written.
-void createFolders(Packer::Listener* listener, const char* destination, const TargetPath& target) {
-  TargetPath prefix;
-  for (std::size_t i = 0; i < target.length(); ++i) {
-    if (target[i] != '/' || i == 0) continue;
-    prefix.assign(target.c_str(), i);
-    if (createFolder(prefix.c_str())) reportFolder(listener, destination, prefix.c_str());
-  }
-  if (createFolder(target.c_str())) reportFolder(listener, destination, target.c_str());
-}
-
-// Decodes or takes the entry's bytes, writes them to the target and verifies
-// the written file. Returns a Result; every failure is logged here.
-int unpackFile(Packer::Impl& impl, Packer::Listener* listener, const std::uint8_t* pack,
-               const Entry& entry, const TargetPath& target) {
-  // A size the stored bytes cannot hold is refused before any buffer is
-  // reserved for it: a damaged record claiming 4 GiB costs nothing.
-  if (!PackFormat::sizeFitsStoredBytes(entry)) {
-    Log::write("LOG", "Size mismatch for %s\n", entry.name);
-    return Packer::kSizeMismatch;
-  }
-  const std::uint8_t* data = pack + entry.dataOffset;
-  if (entry.compressed() && entry.storedSize > PackFormat::kLzmaPropsSize) {
-    if (!impl.work.reserve(entry.size)) {
-      Log::write("LOG", "Error writing file %s\n", entry.name);
-      return Packer::kWriteFailed;
-    }
-    if (!lzmaDecode(data, entry.storedSize, impl.work.data(), entry.size)) {
-      Log::write("LOG", "Size mismatch for %s\n", entry.name);
-      return Packer::kSizeMismatch;
-    }
-    data = impl.work.data();
-  }
-  try {
-    bool whole = false;
-    {
-      FileWriter writer(target.c_str());
-      // A short write is the disk's failure (full, or gone), not the pack's:
-      // it must not read as a damaged pack.
-      whole = static_cast<std::uint32_t>(writer.write(data, entry.size)) == entry.size;
-      if (listener != nullptr) listener->onFile(impl.destination.c_str(), entry.name);
-    }
-    if (!whole) {
-      Log::write("LOG", "Error writing file %s\n", entry.name);
-      return Packer::kWriteFailed;
-    }
-    CoreMappedFile written(target.c_str());
-    if (packChecksum(written.data(), written.size()) != entry.checksum) {
-      Log::write("LOG", "CRC mismatch for %s\n", entry.name);
-      return Packer::kCrcMismatch;
-    }
-    return Packer::kUnpacked;
-  } catch (const zet::exception&) {
-  } catch (const std::bad_alloc&) {
-  }
-  Log::write("LOG", "Error writing file %s\n", entry.name);
-  return Packer::kWriteFailed;
-}
+// Workers of the default count: one per processor, at most this many.
+constexpr unsigned kMaxUnpackWorkers = 8;
 
 const char* describe(RecordCheck check) {
   switch (check) {
@@ -100,7 +30,59 @@ const char* describe(RecordCheck check) {
   return "is damaged";
 }
 
+// The directory's records as jobs, up to and including the first that
+// cannot be read or is refused before anything is done with it.
+std::vector<UnpackJob> readJobs(const std::uint8_t* bytes, std::uint32_t size,
+                                std::uint32_t directoryStart, const TextCopy& destination) {
+  using namespace PackFormat;
+  const std::uint32_t directorySize = size - directoryStart;
+  std::vector<UnpackJob> jobs;
+  std::uint32_t offset = directoryStart;
+  while (offset < size) {
+    jobs.emplace_back();
+    UnpackJob& job = jobs.back();
+    job.offset = offset;
+    std::uint32_t length = 0;
+    const RecordCheck check = readRecord(bytes, size, offset, job.entry, length);
+    if (check != RecordCheck::kGood) {
+      // Nothing of such a record can be trusted, not even its length.
+      job.kind = UnpackJob::Kind::kDamaged;
+      job.refusal = describe(check);
+      job.refusedResult = Packer::kWriteFailed;
+      break;
+    }
+    const Entry& entry = job.entry;
+    const bool fits = destination.empty()
+                          ? job.target.assign(entry.name)
+                          : joinSlash(job.target, destination.c_str(), entry.name);
+    job.kind = entry.folder() ? UnpackJob::Kind::kFolder : UnpackJob::Kind::kFile;
+    if (!isSafeName(entry.name)) {
+      job.refusal = "Unsafe name %s\n";
+      job.refusedResult = Packer::kWriteFailed;
+    } else if (!fits) {
+      job.refusal = "Path too long for %s\n";
+      job.refusedResult = Packer::kWriteFailed;
+    } else if (!entry.folder() && !dataInPack(entry, size, directorySize)) {
+      job.refusal = "Data out of range for %s\n";
+      job.refusedResult = Packer::kSizeMismatch;
+    } else {
+      job.data = bytes + entry.dataOffset;
+    }
+    if (job.refusedResult != 0) {
+      job.kind = UnpackJob::Kind::kRefused;
+      break;
+    }
+    offset += length;
+  }
+  return jobs;
+}
+
 }  // namespace
+
+void Packer::setUnpackWorkers(unsigned count, std::size_t inFlightBytes) {
+  impl_->unpackWorkers = count;
+  impl_->unpackInFlight = inFlightBytes;
+}
 
 int Packer::unpack(Listener* listener, std::uint32_t size, const std::uint8_t* bytes) {
   using namespace PackFormat;
@@ -119,43 +101,19 @@ int Packer::unpack(Listener* listener, std::uint32_t size, const std::uint8_t* b
     Log::write("LOG", "Corrupt directory\n");
   }
 
-  const char* destination = impl.destination.c_str();
-  int result = kUnpacked;
-  std::uint32_t total = 0;
-  std::uint32_t offset = directoryStart;
-  while (result == kUnpacked && offset < size) {
-    Entry entry;
-    std::uint32_t length = 0;
-    const RecordCheck check = readRecord(bytes, size, offset, entry, length);
-    if (check != RecordCheck::kGood) {
-      // Nothing of such a record can be trusted, not even its length.
-      Log::write("LOG", "Damaged record at offset %u: it %s\n", offset, describe(check));
-      return kWriteFailed;
-    }
-    Log::write("LOG", "Unpacking - %s\n", entry.name);
-
-    TargetPath target;
-    const bool fits = impl.destination.empty() ? target.assign(entry.name)
-                                               : joinSlash(target, destination, entry.name);
-    if (!isSafeName(entry.name)) {
-      Log::write("LOG", "Unsafe name %s\n", entry.name);
-      result = kWriteFailed;
-    } else if (!fits) {
-      Log::write("LOG", "Path too long for %s\n", entry.name);
-      result = kWriteFailed;
-    } else if (entry.folder()) {
-      if (!fileExists(target.c_str())) createFolders(listener, destination, target);
-    } else if (!dataInPack(entry, size, directorySize)) {
-      Log::write("LOG", "Data out of range for %s\n", entry.name);
-      result = kSizeMismatch;
-    } else {
-      result = unpackFile(impl, listener, bytes, entry, target);
-    }
-    // Folders count 0, whatever a damaged record claims as their stored size.
-    if (!entry.folder()) total += entry.storedSize;
-    if (listener != nullptr) listener->onProgress(total, size);
-    if (result != kUnpacked) impl.failedPath = entry.name;
-    offset += length;
+  std::vector<UnpackJob> jobs = readJobs(bytes, size, directoryStart, impl.destination);
+  UnpackPipelineSettings settings;
+  settings.workers = impl.unpackWorkers;
+  if (settings.workers == 0) {
+    const unsigned processors = processorCount();
+    settings.workers = processors < kMaxUnpackWorkers ? processors : kMaxUnpackWorkers;
   }
+  if (impl.unpackInFlight != 0) settings.budget = impl.unpackInFlight;
+  settings.writeAhead = targetsAreDistinct(jobs);
+  std::size_t failed = jobs.size();
+  const int result =
+      runUnpackPipeline(jobs, size, impl.destination.c_str(), listener, settings, failed);
+  if (result != kUnpacked && failed < jobs.size() && jobs[failed].kind != UnpackJob::Kind::kDamaged)
+    impl.failedPath = jobs[failed].entry.name;
   return result;
 }

@@ -28,6 +28,30 @@ TEST(FileWriter, TruncatesAtConstructionAndCountsWrites) {
   EXPECT_EQ(readFile(path), "abc");
 }
 
+TEST(FileWriter, CreateNewRefusesWhatIsThereAndReadsBackWhatWasWritten) {
+  TempDir dir;
+  const std::string path = dir / "new.bin";
+  writeFile(path, "there");
+  makeFolder(dir / "folder");
+  EXPECT_THROW(FileWriter(path.c_str(), FileWriter::Mode::kCreateNew), FileWriter::exists_error);
+  EXPECT_THROW(FileWriter((dir / "folder").c_str(), FileWriter::Mode::kCreateNew),
+               FileWriter::exists_error);
+  EXPECT_THROW(FileWriter((dir / "no/such/x").c_str(), FileWriter::Mode::kCreateNew),
+               FileWriter::open_error);
+  EXPECT_EQ(readFile(path), "there");
+  const std::string fresh = dir / "fresh.bin";
+  FileWriter writer(fresh.c_str(), FileWriter::Mode::kCreateNew,
+                    FileWriter::Access::kWriteAndReadBack);
+  EXPECT_EQ(writer.write("0123456789", 10), 10);
+  std::uint32_t size = 0;
+  ASSERT_TRUE(writer.size(size));
+  EXPECT_EQ(size, 10u);
+  char back[8] = {};
+  EXPECT_EQ(writer.readBack(6, back, sizeof back), 4u);
+  EXPECT_EQ(std::string(back, 4), "6789");
+  EXPECT_EQ(writer.readBack(10, back, sizeof back), 0u);
+}
+
 TEST(FileWriter, RaisesOpenErrorWithoutLogging) {
   TempDir dir;
   LogCapture log({"ERR"});

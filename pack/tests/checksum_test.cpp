@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -53,6 +54,18 @@ TEST(PackChecksum, MatchesZlibStartedAtTheLength) {
   for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 1000u, 65536u, 1u << 20}) {
     const uLong reference = ~crc32(~static_cast<uLong>(n) & 0xFFFFFFFFu, data.data(), static_cast<uInt>(n));
     EXPECT_EQ(packChecksum(data.data(), n), static_cast<std::uint32_t>(reference & 0xFFFFFFFFu)) << n;
+  }
+}
+
+TEST(PackChecksum, InPiecesEqualsAtOnce) {
+  std::mt19937 random(11);
+  std::vector<std::uint8_t> data(70000);
+  for (auto& b : data) b = static_cast<std::uint8_t>(random());
+  for (std::size_t piece : {1u, 3u, 4096u, 65536u, 70000u}) {
+    PackChecksum checksum(static_cast<std::uint32_t>(data.size()));
+    for (std::size_t at = 0; at < data.size(); at += piece)
+      checksum.add(data.data() + at, std::min(piece, data.size() - at));
+    EXPECT_EQ(checksum.value(), byDefinition(data.data(), data.size())) << piece;
   }
 }
 

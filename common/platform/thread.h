@@ -1,0 +1,81 @@
+// Threads, a lock and a condition for the few places that work in parallel.
+// The programs may be built with a C++ library that has no std::thread or
+// std::mutex (a Win32 thread model), so these sit on the platform's own
+// calls. None of them can be copied or moved.
+#pragma once
+
+#include "common/exception.h"
+
+#include <memory>
+
+// One thread, started by the constructor and joined by the destructor.
+class Thread {
+ public:
+  struct start_error : zet::exception {};
+  using Body = void (*)(void* argument);
+
+  // Runs body(argument) on a new thread. Raises start_error when the
+  // platform refuses the thread.
+  Thread(Body body, void* argument);
+  // Waits for the thread to end.
+  ~Thread();
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// A lock that is not re-entrant.
+class Mutex {
+ public:
+  Mutex();
+  ~Mutex();
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+
+  void lock();
+  void unlock();
+
+  class Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Holds a Mutex for the life of the object.
+class MutexLock {
+ public:
+  explicit MutexLock(Mutex& mutex) : mutex_(mutex) { mutex_.lock(); }
+  ~MutexLock() { mutex_.unlock(); }
+  MutexLock(const MutexLock&) = delete;
+  MutexLock& operator=(const MutexLock&) = delete;
+
+ private:
+  Mutex& mutex_;
+};
+
+// A condition variable used with one Mutex.
+class Condition {
+ public:
+  Condition();
+  ~Condition();
+  Condition(const Condition&) = delete;
+  Condition& operator=(const Condition&) = delete;
+
+  // Releases the locked mutex, waits for a signal (or a spurious wake-up)
+  // and locks it again.
+  void wait(Mutex& locked);
+  void signalAll();
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The number of processors this process may run on; at least 1.
+unsigned processorCount();

@@ -1,0 +1,288 @@
+// The unpacker with workers decoding and writing ahead: whatever the number
+// of workers and the in-flight budget, the files, the folders, the
+// listener's calls and the result are those of one entry after the other,
+// and a failure in the middle leaves nothing of the entries after it.
+#include "common/directory_walker.h"
+#include "common/platform/paths.h"
+#include "common/platform/thread.h"
+#include "common/text.h"
+#include "pack/pack_format.h"
+#include "pack/packer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_pack.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Everything under a folder: relative path -> content ("<dir>" for folders).
+std::map<std::string, std::string> treeOf(const std::string& root) {
+  struct Lister : Common::DirectoryWalker::Visitor {
+    explicit Lister(const std::string& r) : root(r) {}
+    void visitFile(const char* path, const Common::DirectoryWalker::FindRecord&) override {
+      found[relative(path)] = readFile(path);
+    }
+    void visitDirectory(const char* path) override { found[relative(path)] = "<dir>"; }
+    std::string relative(const std::string& path) const {
+      return path.size() > root.size() ? path.substr(root.size() + 1) : "";
+    }
+    std::string root;
+    std::map<std::string, std::string> found;
+  } lister(root);
+  if (fileExists(root.c_str())) Common::DirectoryWalker(lister).walk(toWide(root.c_str()).c_str());
+  return lister.found;
+}
+
+// 10 folders of 12 files each, every third file LZMA, the others stored,
+// sizes from a few bytes to 70 KB: enough for every worker to run ahead.
+std::vector<TestPackEntry> manyEntries() {
+  std::vector<TestPackEntry> entries = {folderEntry("")};
+  for (int f = 0; f < 120; ++f) {
+    if (f % 12 == 0) entries.push_back(folderEntry("d" + std::to_string(f / 12)));
+    std::string content;
+    const int lines = (f * 37) % 2000 + 1;
+    for (int i = 0; i < lines; ++i)
+      content += "file " + std::to_string(f) + " line " + std::to_string(i * 131 % 97) + "\n";
+    const std::string name = "d" + std::to_string(f / 12) + "/f" + std::to_string(f) + ".txt";
+    entries.push_back(f % 3 == 1 ? fileEntry(name, content) : storedEntry(name, content));
+  }
+  return entries;
+}
+
+// The stored size of each record of a built pack, in order.
+std::vector<std::uint32_t> storedSizes(const std::vector<std::uint8_t>& pack) {
+  std::vector<std::uint32_t> sizes;
+  std::uint32_t at = directoryStart(pack);
+  while (at < pack.size()) {
+    PackFormat::Entry entry;
+    std::uint32_t length = 0;
+    if (PackFormat::readRecord(pack.data(), pack.size(), at, entry, length) !=
+        PackFormat::RecordCheck::kGood)
+      break;
+    sizes.push_back(entry.folder() ? 0 : entry.storedSize);
+    at += length;
+  }
+  return sizes;
+}
+
+// The reports and the tree of one entry after the other for the entries
+// [0, end) of a fresh destination: folders reported when created, files
+// when written, progress after each.
+void expectedOutcome(const std::vector<TestPackEntry>& entries,
+                     const std::vector<std::uint8_t>& pack, const std::string& dest, std::size_t end, std::vector<std::string>& calls,
+                     std::map<std::string, std::string>& tree) {
+  const std::vector<std::uint32_t> sizes = storedSizes(pack);
+  std::uint32_t total = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    const TestPackEntry& e = entries[i];
+    if (e.folder) {
+      calls.push_back("D " + dest + "|" + e.name);
+      tree[e.name] = "<dir>";
+    } else {
+      calls.push_back("F " + dest + "|" + e.name);
+      tree[e.name] = e.content;
+    }
+    total += sizes[i];
+    calls.push_back("P " + std::to_string(total) + "/" + std::to_string(pack.size()));
+  }
+}
+
+struct WorkerSetting {
+  unsigned workers;
+  std::size_t inFlight;
+};
+const WorkerSetting kSettings[] = {{1, 0}, {2, 1}, {3, 64 * 1024}, {8, 0}, {0, 0}};
+
+TEST(UnpackPipeline, SameOutcomeForAnyWorkerCountAndBudget) {
+  std::vector<TestPackEntry> entries = manyEntries();
+  // Larger than the smaller budgets: decoded only once less than the budget is held.
+  std::string large;
+  for (int i = 0; i < 20000; ++i) large += "large entry line " + std::to_string(i % 331) + "\n";
+  entries.push_back(fileEntry("d9/large.txt", large));
+  const auto pack = buildTestPack(entries);
+  for (const WorkerSetting& run : kSettings) {
+    SCOPED_TRACE("workers " + std::to_string(run.workers) + ", budget " +
+                 std::to_string(run.inFlight));
+    TempDir dir;
+    const std::string dest = dir / "out";
+    std::vector<std::string> calls;
+    std::map<std::string, std::string> tree;
+    expectedOutcome(entries, pack, dest, entries.size(), calls, tree);
+    Packer packer;
+    packer.setUnpackWorkers(run.workers, run.inFlight);
+    packer.setDestination(dest.c_str());
+    RecordingListener listener;
+    ASSERT_EQ(packer.unpack(&listener, pack.size(), pack.data()), Packer::kUnpacked);
+    EXPECT_EQ(listener.calls, calls);
+    EXPECT_EQ(treeOf(dest), tree);
+
+    // Again over the tree, with every file altered: each is replaced at its
+    // turn, no folder is reported.
+    for (const auto& [name, content] : tree)
+      if (content != "<dir>") writeFile(dest + "/" + name, "stale");
+    RecordingListener again;
+    ASSERT_EQ(packer.unpack(&again, pack.size(), pack.data()), Packer::kUnpacked);
+    std::vector<std::string> withoutFolders;
+    for (const std::string& call : calls)
+      if (call[0] != 'D') withoutFolders.push_back(call);
+    EXPECT_EQ(again.calls, withoutFolders);
+    EXPECT_EQ(treeOf(dest), tree);
+  }
+}
+
+// A listener that, at the report of one entry, waits until the file of
+// another entry has been written ahead, so that the failure which follows
+// finds later entries done.
+class WaitingListener : public RecordingListener {
+ public:
+  void onProgress(std::uint32_t position, std::uint32_t packSize) override {
+    RecordingListener::onProgress(position, packSize);
+    if (++progressCalls_ != waitAtProgress || waitFor.empty()) return;
+    for (int i = 0; i < 1000 && !fileExists(waitFor.c_str()); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sawWrittenAhead = fileExists(waitFor.c_str());
+  }
+  std::size_t waitAtProgress = 0;
+  std::string waitFor;
+  bool sawWrittenAhead = false;
+
+ private:
+  std::size_t progressCalls_ = 0;
+};
+
+struct MiddleFailure {
+  const char* what;
+  std::function<void(TestPackEntry&)> damage;
+  std::function<void(const std::string& dest, const TestPackEntry&)> prepare;
+  int result;
+  bool fileStays;          // the failed entry's file is written and reported (checksum case)
+  bool laterWrittenAhead;  // later entries are known good in memory, so workers run ahead
+};
+
+TEST(UnpackPipeline, AFailureInTheMiddleLeavesNothingAfterIt) {
+  const std::size_t failing = 45;  // d3/f40.txt, LZMA
+  const std::vector<MiddleFailure> cases = {
+      {"decodes to fewer bytes", [](TestPackEntry& e) { e.size = *e.size + 100; }, nullptr,
+       Packer::kSizeMismatch, false, false},
+      {"wrong checksum", [](TestPackEntry& e) { e.checksum = 12345; }, nullptr,
+       Packer::kCrcMismatch, true, false},
+      {"data out of range", [](TestPackEntry& e) { e.dataOffset = 0x7FFFFFF0u; }, nullptr,
+       Packer::kSizeMismatch, false, false},
+      // Good in memory, so the workers write ahead; the write itself fails.
+      {"folder the pack never made", [](TestPackEntry& e) { e.name = "missing/" + e.name; },
+       nullptr,
+       Packer::kWriteFailed, false, true},
+      {"target is a folder", nullptr,
+       [](const std::string& dest, const TestPackEntry& e) { makeFolder(dest + "/" + e.name); },
+       Packer::kWriteFailed, false, true},
+  };
+  std::vector<TestPackEntry> base = manyEntries();
+  ASSERT_FALSE(base[failing].folder);
+  // The compressed sizes are known only once built: build, then damage.
+  for (TestPackEntry& e : base) {
+    if (e.folder) continue;
+    e.size = static_cast<std::uint32_t>(e.content.size());
+  }
+  for (const MiddleFailure& c : cases) {
+    std::vector<TestPackEntry> entries = base;
+    if (c.damage) c.damage(entries[failing]);
+    const auto pack = buildTestPack(entries);
+    for (const WorkerSetting& run : kSettings) {
+      SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(run.workers));
+      TempDir dir;
+      const std::string dest = dir / "out";
+      std::vector<std::string> calls;
+      std::map<std::string, std::string> tree;
+      expectedOutcome(entries, pack, dest, failing, calls, tree);
+      if (c.prepare) {
+        makeFolder(dest);
+        makeFolder(dest + "/d3");
+        c.prepare(dest, entries[failing]);
+        // The prepared folders are there already: not created, not reported.
+        for (const std::string& made : {"D " + dest + "|", "D " + dest + "|d3"})
+          calls.erase(std::find(calls.begin(), calls.end(), made));
+        tree[entries[failing].name] = "<dir>";
+      }
+      const auto totalBefore = static_cast<std::uint32_t>(std::stoul(calls.back().substr(2)));
+      if (c.fileStays) {
+        calls.push_back("F " + dest + "|" + entries[failing].name);
+        tree[entries[failing].name] = entries[failing].content;
+      }
+      calls.push_back("P " + std::to_string(totalBefore + storedSizes(pack)[failing]) + "/" +
+                      std::to_string(pack.size()));
+
+      WaitingListener listener;
+      // With a budget below one entry, the failing entry's buffer waits for
+      // its turn and holds the later ones back: nothing to wait for then.
+      const bool waits = c.laterWrittenAhead && run.inFlight == 0;
+      if (waits) {
+        listener.waitAtProgress = failing;  // the report of the entry before the failing one
+        listener.waitFor = dest + "/" + entries.back().name;
+      }
+      Packer packer;
+      packer.setUnpackWorkers(run.workers, run.inFlight);
+      packer.setDestination(dest.c_str());
+      EXPECT_EQ(packer.unpack(&listener, pack.size(), pack.data()), c.result);
+      EXPECT_EQ(packer.failedPath(), entries[failing].name);
+      EXPECT_EQ(listener.calls, calls);
+      EXPECT_EQ(treeOf(dest), tree);
+      if (waits) {
+        EXPECT_TRUE(listener.sawWrittenAhead) << "nothing was written ahead";
+      }
+    }
+  }
+}
+
+// Two entries with one target (the packer never makes such a pack; a name
+// in another letter case would be one on Windows): no write ahead can be
+// allowed, and the later entry wins as it would one after the other.
+TEST(UnpackPipeline, EntriesSharingATargetAreWrittenInOrder) {
+  const auto pack =
+      buildTestPack({folderEntry(""), storedEntry("same.txt", "first"),
+                     storedEntry("other.txt", "other"), storedEntry("same.txt", "second")});
+  for (const WorkerSetting& run : kSettings) {
+    TempDir dir;
+    Packer packer;
+    packer.setUnpackWorkers(run.workers, run.inFlight);
+    packer.setDestination((dir / "out").c_str());
+    ASSERT_EQ(packer.unpack(nullptr, pack.size(), pack.data()), Packer::kUnpacked);
+    EXPECT_EQ(readFile(dir / "out/same.txt"), "second");
+  }
+}
+
+TEST(Threads, LockAndConditionHandOver) {
+  struct Shared {
+    Mutex mutex;
+    Condition changed;
+    int counter = 0;
+    int turn = 0;  // 0: the workers count, 1: the main thread answered
+  } shared;
+  const auto body = [](void* argument) {
+    auto& s = *static_cast<Shared*>(argument);
+    for (int i = 0; i < 10000; ++i) {
+      MutexLock hold(s.mutex);
+      ++s.counter;
+    }
+    s.mutex.lock();
+    if (++s.turn == 4) s.changed.signalAll();
+    s.mutex.unlock();
+  };
+  {
+    Thread a(body, &shared), b(body, &shared), c(body, &shared), d(body, &shared);
+    shared.mutex.lock();
+    while (shared.turn < 4) shared.changed.wait(shared.mutex);
+    shared.mutex.unlock();
+  }
+  EXPECT_EQ(shared.counter, 40000);
+  EXPECT_GE(processorCount(), 1u);
+}
+
+}  // namespace
