@@ -331,6 +331,13 @@ cleanup() {
 trap cleanup EXIT
 say "starting a fresh Wine prefix"
 wine_env_start "$work/wine"
+# Xvfb runs no window manager. When Wine's X11 driver hides a window that
+# it lets a window manager manage, it waits for the manager to confirm,
+# until its time-out: about 2 s for our uninstaller's question box. With
+# unmanaged windows that wait is gone; a Windows desktop has none of it.
+# This prefix only: the tests' prefix stays as it is.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
+  die "could not set Wine's X11 driver to unmanaged windows"
 # On Windows the RPC service always runs; Wine starts it for the first
 # program that uses COM, which would charge its start to whoever comes first.
 wine net start RpcSs >/dev/null 2>&1 || true
