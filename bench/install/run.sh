@@ -62,6 +62,13 @@ if grep -q '^ZET_SANITIZE:BOOL=ON' "$root/build/native/CMakeCache.txt" 2>/dev/nu
   sanitized_zetpack=1
 fi
 
+# build-installer keeps its relink trees configured in build/relink, once
+# per build tree like the trees themselves: a first build of the demo
+# product configures them, untimed.
+ZET_QUIET=1 "$root/scripts/build-installer" "$root/build/win32/demo-product" "$work/out/warm-up" \
+  > "$work/logs/build-warm-up.log" 2>&1 || die "build-installer failed (see $work/logs/build-warm-up.log)"
+rm -rf "$work/out/warm-up"
+
 for tool in stopwatch copytree; do
   i686-w64-mingw32-gcc -std=c11 -O2 -Wall -Wextra -municode -static -s -I"$root" \
     "$here/$tool.c" -o "$work/tools/$tool.exe"
