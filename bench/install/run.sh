@@ -62,6 +62,13 @@ if grep -q '^ZET_SANITIZE:BOOL=ON' "$root/build/native/CMakeCache.txt" 2>/dev/nu
   sanitized_zetpack=1
 fi
 
+# build-installer keeps its relink trees configured in build/relink, once
+# per build tree like the trees themselves: a first build of the demo
+# product configures them, untimed.
+ZET_QUIET=1 "$root/scripts/build-installer" "$root/build/win32/demo-product" "$work/out/warm-up" \
+  > "$work/logs/build-warm-up.log" 2>&1 || die "build-installer failed (see $work/logs/build-warm-up.log)"
+rm -rf "$work/out/warm-up"
+
 for tool in stopwatch copytree; do
   i686-w64-mingw32-gcc -std=c11 -O2 -Wall -Wextra -municode -static -s -I"$root" \
     "$here/$tool.c" -o "$work/tools/$tool.exe"
@@ -331,6 +338,13 @@ cleanup() {
 trap cleanup EXIT
 say "starting a fresh Wine prefix"
 wine_env_start "$work/wine"
+# Xvfb runs no window manager. When Wine's X11 driver hides a window that
+# it lets a window manager manage, it waits for the manager to confirm,
+# until its time-out: about 2 s for our uninstaller's question box. With
+# unmanaged windows that wait is gone; a Windows desktop has none of it.
+# This prefix only: the tests' prefix stays as it is.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
+  die "could not set Wine's X11 driver to unmanaged windows"
 # On Windows the RPC service always runs; Wine starts it for the first
 # program that uses COM, which would charge its start to whoever comes first.
 wine net start RpcSs >/dev/null 2>&1 || true
