@@ -25,9 +25,7 @@ product=$4
 work=$5
 frontend_exe=${6:-}
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-unixpath() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+. "$(dirname "$0")/../../tests/support/e2e.sh"
 # The package's settings as the programs read them, through the release
 # tool that the packaging script builds and uses.
 product_check="$(cd "$(dirname "$build_installer")/.." && pwd)/build/native/bin/product-check"

@@ -37,10 +37,7 @@ product=$5
 work=$6
 frontend_exe=${7:-}
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-winpath() { winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-unixpath() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+. "$(dirname "$0")/../../tests/support/e2e.sh"
 product_check="$(cd "$(dirname "$build_installer")/.." && pwd)/build/native/bin/product-check"
 setting() { "$product_check" --get "$1" "$package/install.properties"; }
 line() { sed -n "s/^$1 //p" "$2" | head -n 1; }

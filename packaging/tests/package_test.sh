@@ -20,8 +20,7 @@ build_installer=$2
 product=$3
 work=$4
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../../tests/support/e2e.sh"
 programs=(setup.exe frontend.exe installer.exe uninstall.exe 64bitrunning.exe)
 outputs=("${programs[@]}" install.properties)
 

@@ -19,10 +19,7 @@ build_installer=$3
 product=$4
 work=$5
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-winpath() { winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-unixpath() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+. "$(dirname "$0")/../../tests/support/e2e.sh"
 line() { sed -n "s/^$1 //p" "$2" | head -n 1; }
 
 rm -rf "$work"

@@ -19,14 +19,12 @@ for need in "$root/build/native/bin/zetpack" "$product_check" \
   [ -e "$need" ] || { echo "FAIL: $need is not built (scripts/build-all makes it)"; exit 1; }
 done
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../../../tests/support/e2e.sh"
 # The product's settings as the programs read them.
 setting() {
   "$product_check" --get "$1" "$product/install.properties" || { echo "FAIL: no $1 in the product"; exit 1; }
 }
 winvar() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
-unixpath() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 
 guid=$(setting productGUID) || exit 1
 name=$(setting productName) || exit 1
