@@ -24,6 +24,15 @@ void sortLongestFirst(std::vector<TextCopy>& texts) {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
+// Writes one manifest line: prefix, text and a line feed. No printf: in
+// the program that would link MinGW's own formatter (about 22 KB) for
+// nothing but "%s".
+void putLine(std::FILE* out, const char* prefix, const char* text) {
+  std::fputs(prefix, out);
+  std::fputs(text, out);
+  std::fputc('\n', out);
+}
+
 // Whether a path reaches its last component below the base (its first
 // baseLength bytes) through real folders only. The last folder found clean
 // is remembered: the manifest and the walk name the files of a folder
@@ -301,13 +310,13 @@ bool Uninstaller::keepWhatRemains(const char* uninstallerPath) {
     return true;
   }
   std::fputs(kManifestHeader, out);
-  if (!guid_.empty()) std::fprintf(out, "GUID %s\n", guid_.c_str());
-  if (!product_.empty()) std::fprintf(out, "PRODUCT %s\n", product_.c_str());
-  std::fprintf(out, "NAME %s\n", displayName_.c_str());
-  for (std::size_t i : left) std::fprintf(out, "%s\n", lines_[i].c_str());
-  if (uninstallerLine < files_.size()) std::fprintf(out, "%s\n", lines_[uninstallerLine].c_str());
-  for (const TextCopy& key : registryKeys_) std::fprintf(out, "RK %s\n", key.c_str());
-  std::fprintf(out, "PF %s\n", kManifestFileName);
+  if (!guid_.empty()) putLine(out, "GUID ", guid_.c_str());
+  if (!product_.empty()) putLine(out, "PRODUCT ", product_.c_str());
+  putLine(out, "NAME ", displayName_.c_str());
+  for (std::size_t i : left) putLine(out, "", lines_[i].c_str());
+  if (uninstallerLine < files_.size()) putLine(out, "", lines_[uninstallerLine].c_str());
+  for (const TextCopy& key : registryKeys_) putLine(out, "RK ", key.c_str());
+  putLine(out, "PF ", kManifestFileName);
   std::fclose(out);
   return true;
 }
