@@ -1,14 +1,20 @@
 #include "common/log.h"
 
-#include <set>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Ordered by unsigned byte comparison, as std::string compares.
-std::set<std::string>& channels() {
-  static std::set<std::string> registry;
-  return registry;
+// The enabled channels, each once; null until the first is enabled.
+// Programs enable a handful, so a list searched from the front does (an
+// ordered set would link the C++ library's tree code into every program),
+// and a plain pointer is set before any code runs: no start-up order and no
+// guard of a first use.
+std::vector<std::string>* enabled = nullptr;
+
+bool isEnabled(const char* channel) {
+  return enabled != nullptr && std::find(enabled->begin(), enabled->end(), channel) != enabled->end();
 }
 
 Log::Sink currentSink = &Log::debugOutputSink;
@@ -21,11 +27,13 @@ namespace Log {
 
 void initialise(Sink sink) { currentSink = sink ? sink : &debugOutputSink; }
 
-void enable(const char* channel) { channels().insert(channel); }
+void enable(const char* channel) {
+  if (enabled == nullptr) enabled = new std::vector<std::string>;
+  if (!isEnabled(channel)) enabled->emplace_back(channel);
+}
 
 void write(const char* channel, const char* format, ...) {
-  const auto& registry = channels();
-  if (registry.empty() || registry.find(channel) == registry.end()) return;
+  if (!isEnabled(channel)) return;
   char message[kMessageCapacity];
   va_list args;
   va_start(args, format);
@@ -35,7 +43,8 @@ void write(const char* channel, const char* format, ...) {
 }
 
 void shutdown() {
-  channels().clear();
+  delete enabled;
+  enabled = nullptr;
   currentSink = &debugOutputSink;
 }
 
