@@ -4,6 +4,7 @@
 #include "common/mappedfile.h"
 
 #include <cstring>
+#include <forward_list>
 
 namespace {
 
@@ -105,18 +106,33 @@ class Property::Impl {
   // its warnings.
   void parseUtf8(const char* text, std::size_t length);
 
+  // The section of that name, created empty when new. Sections stay where
+  // they are made, so the references handed out stay valid.
+  Section& named(const std::string& name);
+
   Section root;
-  std::map<std::string, Section> sections;  // unsigned byte order of names
+  std::forward_list<std::pair<std::string, Section>> sections;  // the newest first
   std::string fileName;
 };
 
 const char* Property::Section::get(const char* key) const {
-  const auto found = entries_.find(key ? key : "");
-  return found == entries_.end() ? nullptr : found->second.c_str();
+  const char* const wanted = key ? key : "";
+  for (const auto& entry : entries_) {
+    if (entry.first == wanted) return entry.second.c_str();
+  }
+  return nullptr;
 }
 
 void Property::Section::set(const char* key, const char* value) {
-  entries_[key ? key : ""] = value ? value : "";
+  const char* const name = key ? key : "";
+  const char* const text = value ? value : "";
+  for (auto& entry : entries_) {
+    if (entry.first == name) {
+      entry.second = text;
+      return;
+    }
+  }
+  entries_.emplace_back(name, text);
 }
 
 Property::Property() : impl_(new Impl) {}
@@ -134,7 +150,15 @@ void Property::parseUtf8(const char* text, std::size_t length, const char* sourc
 
 Property::Section& Property::section(const char* name) {
   if (name == nullptr || name[0] == 0) return impl_->root;
-  return impl_->sections[name];
+  return impl_->named(name);
+}
+
+Property::Section& Property::Impl::named(const std::string& name) {
+  for (auto& section : sections) {
+    if (section.first == name) return section.second;
+  }
+  sections.emplace_front(name, Section());
+  return sections.front().second;
 }
 
 void Property::Impl::parseUtf8(const char* text, std::size_t length) {
@@ -158,7 +182,7 @@ void Property::Impl::parseUtf8(const char* text, std::size_t length) {
         in.skipToLineEnd();
         in.consumeLineEnd();
         if (in.atEnd()) return;  // a header on the last line makes no section
-        Section& target = name.empty() ? root : sections[name];
+        Section& target = name.empty() ? root : named(name);
         readSectionBody(in, target);
         valid = true;
       }

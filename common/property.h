@@ -5,9 +5,10 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class Property {
  public:
@@ -20,7 +21,10 @@ class Property {
     void set(const char* key, const char* value);
 
    private:
-    std::map<std::string, std::string> entries_;
+    // A property file holds a few dozen entries: a list searched from the
+    // front does, where an ordered map would link the C++ library's tree
+    // code into every program that reads one.
+    std::vector<std::pair<std::string, std::string>> entries_;
   };
 
   Property();
