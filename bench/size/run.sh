@@ -11,11 +11,16 @@
 # pack, and with the product's packs inside. setup.exe is listed when
 # OUT_DIR holds one, with what it adds to the files it carries. KB are
 # 1000 bytes.
+#
+# The floor: two empty programs that the win32 tree's programs/ subtree
+# builds with the shipped programs' own settings (bench/size/CMakeLists.txt),
+# one that can raise and catch an exception as the programs do, and one
+# compiled without exceptions.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-[ $# -le 1 ] || { sed -n '2,13s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ $# -le 1 ] || { sed -n '2,18s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 
 if [ $# -eq 1 ]; then
   out=$(cd "$1" && pwd)
@@ -26,6 +31,10 @@ else
 fi
 bare="$root/build/win32/bin/installer.exe"
 [ -f "$bare" ] || { echo "run.sh: $bare is not built (scripts/build-all makes it)" >&2; exit 1; }
+programs="$root/build/win32/programs"
+# Configured anew first: a subtree older than its floor programs does not know them.
+cmake "$programs" >/dev/null
+cmake --build "$programs" --target size_floor_catching size_floor_plain >/dev/null
 uninstall_name=$(sed -n 's/^uninstallExe *= *//p' "$out/install.properties" | tr -d '\r')
 
 bytes() { stat -c %s "$1"; }
@@ -39,6 +48,11 @@ row "installer.exe without packs" "$bare"
 row "$uninstall_name" "$out/$uninstall_name"
 total=$(( $(bytes "$out/frontend.exe") + $(bytes "$bare") + $(bytes "$out/$uninstall_name") ))
 printf '| **the three together** | %s | %s |\n' "$total" "$(kb "$total")"
+catching="$programs/bin/size_floor_catching.exe"
+row "an empty program with the same settings that can catch an exception" "$catching"
+floor=$((3 * $(bytes "$catching")))
+printf '| three of them: the floor of the three together | %s | %s |\n' "$floor" "$(kb "$floor")"
+row "an empty program with the same settings, without exceptions" "$programs/bin/size_floor_plain.exe"
 row "installer.exe with the product's packs" "$out/installer.exe"
 row "64bitrunning.exe" "$out/64bitrunning.exe"
 if [ -f "$out/setup.exe" ]; then
