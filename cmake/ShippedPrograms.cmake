@@ -5,9 +5,10 @@
 # (toolchain-mingw-i686-shipped.cmake), and copied into this tree's bin/
 # with zet-exports.cmake (the libraries scripts/build-installer relinks).
 # Here they are imported targets, so every test runs exactly what ships.
+# unwind_probe, a test program, is built beside them with their settings.
 include(ExternalProject)
 
-set(ZET_SHIPPED_PROGRAMS installer frontend uninstall)
+set(ZET_SHIPPED_PROGRAMS installer frontend uninstall unwind_probe)
 set(shipped_dir ${CMAKE_BINARY_DIR}/programs)
 set(shipped_copies)
 set(shipped_files)
@@ -16,9 +17,11 @@ foreach(program ${ZET_SHIPPED_PROGRAMS})
   list(APPEND shipped_copies ${CMAKE_BINARY_DIR}/bin/${program}.exe)
 endforeach()
 
-# Under make the subtree's build joins this build's job slots.
+# Under make the subtree's build joins this build's job slots. Its makefiles
+# are brought up to date first: only then do they know a program added to
+# the list since they were written.
 if(CMAKE_GENERATOR MATCHES "Makefiles")
-  set(shipped_build $(MAKE) ${ZET_SHIPPED_PROGRAMS})
+  set(shipped_build $(MAKE) cmake_check_build_system COMMAND $(MAKE) ${ZET_SHIPPED_PROGRAMS})
 else()
   set(shipped_build ${CMAKE_COMMAND} --build ${shipped_dir} --target ${ZET_SHIPPED_PROGRAMS})
 endif()

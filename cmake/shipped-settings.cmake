@@ -23,3 +23,15 @@ set(ZET_SHIPPED_COMPILE_OPTIONS
 set(ZET_SHIPPED_RUNTIME_SOURCES
   ${zet_runtime_dir}/terminate_handler.cpp
   ${zet_runtime_dir}/throw_helpers.cpp)
+
+# Link options of the programs that link those pieces. i686 (DWARF
+# unwinding): under link-time optimisation GCC gives a C++ function whose
+# only exception handling is a cleanup the C personality routine, whose
+# file in libgcc_eh costs each program about 1.5 KB. The C++ routine runs
+# such a frame's cleanups alike (the tables are the same; without
+# link-time optimisation the same frames get the C++ routine), so the link
+# points the one at the other. runtime/tests/unwind_probe.cpp raises
+# through such frames in a program built with these settings.
+if(ZET_MINGW_ARCH STREQUAL "i686")
+  set(ZET_SHIPPED_RUNTIME_LINK_OPTIONS "-Wl,--defsym=___gcc_personality_v0=___gxx_personality_v0")
+endif()
