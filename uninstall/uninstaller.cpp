@@ -15,11 +15,19 @@
 
 namespace {
 
-// Longest first; texts of equal length keep their order.
+// Longest first; texts of equal length keep their order. Sorted by
+// counting the lengths: as stable as std::stable_sort, linear, and much
+// smaller in the program than the library's merge sort.
 void sortLongestFirst(std::vector<TextCopy>& texts) {
-  std::stable_sort(texts.begin(), texts.end(), [](const TextCopy& a, const TextCopy& b) {
-    return a.length() > b.length();
-  });
+  std::size_t longest = 0;
+  for (const TextCopy& text : texts) longest = std::max(longest, text.length());
+  // next[longest - length]: where the next text of that length goes.
+  std::vector<std::size_t> next(longest + 2, 0);
+  for (const TextCopy& text : texts) ++next[longest - text.length() + 1];
+  for (std::size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];
+  std::vector<TextCopy> sorted(texts.size());
+  for (TextCopy& text : texts) sorted[next[longest - text.length()]++].swap(text);
+  texts.swap(sorted);
 }
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }

@@ -206,6 +206,20 @@ TEST_F(DeletionTest, RemovesListedThingsDeepestFirstAndKeepsWhatIsNotListed) {
   EXPECT_EQ(messages.size(), 4u) << "step 2 writes no log line";
 }
 
+TEST_F(UninstallerTest, RemovesFoldersLongestPathFirstAndEqualLengthsInTheirListedOrder) {
+  for (const char* folder : {"p", "q", "p/r1", "q/r2", "p/r1/s"}) makeFolder(in(folder));
+  writeManifest("VERSION-1\nPF q\nPF p/r1\nPF p\nPF q/r2\nPF p/r1/s\n");
+  LogCapture log({"LOG"});
+  Uninstaller uninstaller(dir.path().c_str(), registry);
+  uninstaller.readManifest();
+  uninstaller.deleteFiles();
+  std::vector<std::string> expected;
+  for (const char* folder : {"p/r1/s", "p/r1", "q/r2", "q", "p"}) {
+    expected.push_back("About to delete: " + in(folder) + "\n");
+  }
+  EXPECT_EQ(log.messages(), expected);
+}
+
 TEST_F(DeletionTest, EverythingListedLeavesNoInstallFolder) {
   writeManifest("VERSION-1\nPF \nPF a\nPF a/b\nPF a/b/f1\nPF a/f2\nPF keep\nPF keep/extra\n"
                 "PF top.txt\nPF uninstall.info\n");
