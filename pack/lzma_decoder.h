@@ -5,9 +5,39 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Decodes stored bytes (the properties block, then the stream) into
 // out[0, size) with the properties the block names. Returns true only when
 // the decoder reports no error and produced exactly size bytes.
 bool lzmaDecode(const std::uint8_t* stored, std::size_t storedSize, std::uint8_t* out,
                 std::size_t size);
+
+// The same decode in steps: each call of decodeTo adds output up to a
+// limit, so that what is decoded can be used (written, checksummed) while
+// the rest is still being decoded. out[0, decoded()) is final once a step
+// has returned; the decoder only writes past it. The whole output stays in
+// out: a stream may refer back anywhere within its dictionary, which is
+// larger than any entry it was made for.
+class LzmaStepDecoder {
+ public:
+  // False (nothing to decode) when the properties block is missing or
+  // names properties the decoder refuses, or memory for them is lacking.
+  LzmaStepDecoder(const std::uint8_t* stored, std::size_t storedSize, std::uint8_t* out,
+                  std::size_t size);
+  ~LzmaStepDecoder();
+  LzmaStepDecoder(const LzmaStepDecoder&) = delete;
+  LzmaStepDecoder& operator=(const LzmaStepDecoder&) = delete;
+
+  enum class Step { kMore, kDone, kFailed };
+  // Decodes until limit bytes (at most size) are out. kDone once all size
+  // bytes are out, with the same verdict as lzmaDecode; kFailed when the
+  // stream is damaged or ends early; kMore otherwise.
+  Step decodeTo(std::size_t limit);
+  std::size_t decoded() const;
+
+  class State;
+
+ private:
+  std::unique_ptr<State> state_;
+};

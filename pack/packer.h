@@ -81,7 +81,7 @@ class Packer {
   // The number of threads that decode and write ahead while unpack reports
   // on the calling thread (0, the default: one per processor, at most 8),
   // and how many decoded bytes may wait in memory before no further decode
-  // starts (0, the default: 64 MiB; at most that and one more entry are
+  // starts (0, the default: 128 MiB; at most that and one more entry are
   // held at once, so an entry larger than it still unpacks).
   // The outcome is the same for any count and any budget.
   void setUnpackWorkers(unsigned count, std::size_t inFlightBytes = 0);

@@ -13,6 +13,7 @@
 #include "pack/lzma_decoder.h"
 
 #include <deque>
+#include <memory>
 #include <new>
 #include <unordered_set>
 
@@ -60,85 +61,116 @@ void reportFolder(Packer::Listener* listener, const char* destination, const cha
   listener->onDirectory(destination, folder + i);
 }
 
-// Decodes or takes the entry's bytes and checks them against the entry's
-// checksum in memory. Touches only the job; runs on any thread.
-void decodeJob(UnpackJob& job) {
-  const PackFormat::Entry& entry = job.entry;
-  // A size the stored bytes cannot hold is refused before any buffer is
-  // reserved for it: a damaged record claiming 4 GiB costs nothing.
-  if (!PackFormat::sizeFitsStoredBytes(entry)) {
-    job.decodeResult = Packer::kSizeMismatch;
-    return;
+// Bytes decoded in one step of a large entry: the piece that the entry's
+// writer can take while the decode goes on.
+constexpr std::size_t kDecodeStep = 1u << 20;
+
+// Reads count bytes of the written file from offset back through the
+// writer's handle, from the file system, into the checksum of what is on
+// disk. Under Wine a read through the open handle costs next to nothing
+// while a mapping of the file costs several round trips to the server.
+bool readBack(const FileWriter& writer, std::uint32_t offset, std::uint32_t count,
+              PackChecksum& checksum) {
+  std::uint8_t piece[64 * 1024];
+  while (count > 0) {
+    const std::uint32_t wanted = count < sizeof piece ? count : sizeof piece;
+    const std::uint32_t read = writer.readBack(offset, piece, wanted);
+    if (read == 0) return false;
+    checksum.add(piece, read);
+    offset += read;
+    count -= read;
   }
-  if (entry.compressed() && entry.storedSize > PackFormat::kLzmaPropsSize) {
-    job.decoded.reset(new (std::nothrow) std::uint8_t[entry.size]);
-    if (!job.decoded) {
-      job.decodeResult = Packer::kWriteFailed;
-      return;
-    }
-    if (!lzmaDecode(job.data, entry.storedSize, job.decoded.get(), entry.size)) {
-      job.decoded.reset();
-      job.decodeResult = Packer::kSizeMismatch;
-      return;
-    }
-    job.data = job.decoded.get();
-  }
-  job.matchesInMemory = packChecksum(job.data, entry.size) == entry.checksum;
+  return true;
 }
 
-// Reads the written file back through the writer's handle, from the file
-// system, and compares its checksum (which covers its size) with the
-// entry's. Under Wine a read through the open handle costs next to nothing
-// while a mapping of the file costs several round trips to the server.
-// An empty file cannot be verified and counts as not written.
+// Reads the whole written file back and compares its checksum (which
+// covers its size) with the entry's. An empty file cannot be verified and
+// counts as not written.
 int verifyWritten(const FileWriter& writer, std::uint32_t expected) {
   std::uint32_t size = 0;
   if (!writer.size(size) || size == 0) return Packer::kWriteFailed;
-  std::uint8_t piece[64 * 1024];
   PackChecksum checksum(size);
-  for (std::uint32_t offset = 0; offset < size;) {
-    const std::uint32_t wanted = size - offset < sizeof piece ? size - offset : sizeof piece;
-    const std::uint32_t read = writer.readBack(offset, piece, wanted);
-    if (read == 0) return Packer::kWriteFailed;
-    checksum.add(piece, read);
-    offset += read;
-  }
+  if (!readBack(writer, 0, size, checksum)) return Packer::kWriteFailed;
   return checksum.value() == expected ? Packer::kUnpacked : Packer::kCrcMismatch;
 }
 
-// Writes the entry's bytes and verifies the written file by reading it
-// back. In turn (the calling thread, replacing what is there)
-// onFile is called between the write and the verification, and failures are
-// logged; ahead (a worker, new files only) job.created says whether onFile
-// is due, and a target that exists already sets exists and leaves the job
-// to its turn.
-int writeAndVerify(UnpackJob& job, bool inTurn, Packer::Listener* listener,
-                   const char* destination, bool& exists) {
+// The same for a file written and read back in pieces: its size as the
+// file system has it now, and the checksum of the pieces read back.
+int verifyPieces(const FileWriter& writer, const PackFormat::Entry& entry,
+                 const PackChecksum& readBackSoFar) {
+  std::uint32_t size = 0;
+  if (!writer.size(size) || size == 0) return Packer::kWriteFailed;
+  if (size != entry.size) return Packer::kCrcMismatch;
+  return readBackSoFar.value() == entry.checksum ? Packer::kUnpacked : Packer::kCrcMismatch;
+}
+
+// Writes the entry's bytes at its turn (the calling thread, replacing what
+// is there) and verifies the written file by reading it back. onFile is
+// called between the write and the verification; failures are logged.
+int writeInTurn(UnpackJob& job, Packer::Listener* listener, const char* destination) {
   const PackFormat::Entry& entry = job.entry;
   try {
-    FileWriter writer(job.target.c_str(),
-                      inTurn ? FileWriter::Mode::kCreateOrTruncate : FileWriter::Mode::kCreateNew,
+    FileWriter writer(job.target.c_str(), FileWriter::Mode::kCreateOrTruncate,
                       FileWriter::Access::kWriteAndReadBack);
-    job.created = !inTurn;
     // A short write is the disk's failure (full, or gone), not the pack's:
     // it must not read as a damaged pack, so it is a write failure.
     const bool whole = static_cast<std::uint32_t>(writer.write(job.data, entry.size)) == entry.size;
-    if (inTurn && listener != nullptr) listener->onFile(destination, entry.name);
+    if (listener != nullptr) listener->onFile(destination, entry.name);
     const int result = whole ? verifyWritten(writer, entry.checksum) : Packer::kWriteFailed;
-    if (inTurn && result == Packer::kCrcMismatch) {
+    if (result == Packer::kCrcMismatch) {
       Log::write("LOG", "CRC mismatch for %s\n", entry.name);
-    } else if (inTurn && result == Packer::kWriteFailed) {
+    } else if (result == Packer::kWriteFailed) {
       Log::write("LOG", "Error writing file %s\n", entry.name);
     }
     return result;
-  } catch (const FileWriter::exists_error&) {
-    exists = true;
-    return Packer::kUnpacked;
   } catch (const zet::exception&) {
   } catch (const std::bad_alloc&) {
   }
-  if (inTurn) Log::write("LOG", "Error writing file %s\n", entry.name);
+  Log::write("LOG", "Error writing file %s\n", entry.name);
   return Packer::kWriteFailed;
+}
+
+// What one piece of a write ahead came to.
+enum class Piece {
+  kMore,      // written and read back; more is to come
+  kFinished,  // the file is complete and verified, or failed: job.writeResult
+  kExists,    // the target exists: the entry is written at its turn instead
+};
+
+// One piece of a write ahead (a worker, new files only): creates the file
+// with the first piece, writes data[writtenBytes, upto) and reads it back;
+// with the last piece (upto is the entry's size) verifies the whole file.
+// Touches only the job; job.created says whether onFile is due.
+Piece writeAheadPiece(UnpackJob& job, std::size_t upto, bool last) {
+  const PackFormat::Entry& entry = job.entry;
+  try {
+    if (!job.writer) {
+      job.writer = std::make_unique<FileWriter>(job.target.c_str(), FileWriter::Mode::kCreateNew,
+                                                FileWriter::Access::kWriteAndReadBack);
+      job.created = true;
+      job.onDisk = PackChecksum(entry.size);
+    }
+    FileWriter& writer = *job.writer;
+    const auto from = static_cast<std::uint32_t>(job.writtenBytes);
+    const auto count = static_cast<std::uint32_t>(upto - job.writtenBytes);
+    // A short write is the disk's failure (full, or gone), not the pack's.
+    if (count > 0 && (static_cast<std::uint32_t>(writer.write(job.data + from, count)) != count ||
+                      !readBack(writer, from, count, job.onDisk))) {
+      job.writeResult = Packer::kWriteFailed;
+    } else {
+      job.writtenBytes = upto;
+      if (!last) return Piece::kMore;
+      job.writeResult = verifyPieces(writer, entry, job.onDisk);
+    }
+  } catch (const FileWriter::exists_error&) {
+    return Piece::kExists;
+  } catch (const zet::exception&) {
+    job.writeResult = Packer::kWriteFailed;
+  } catch (const std::bad_alloc&) {
+    job.writeResult = Packer::kWriteFailed;
+  }
+  job.writer.reset();
+  return Piece::kFinished;
 }
 
 class Pipeline {
@@ -160,6 +192,13 @@ class Pipeline {
   // One step of a worker's work, with the lock held (released meanwhile).
   // False when there is nothing to do now.
   bool step();
+  // Decodes or takes the entry's bytes and checks them against the entry's
+  // checksum in memory, without the lock; a large entry's steps are
+  // published as they come, for its writer.
+  void decode(UnpackJob& job, std::size_t index);
+  // Gives the entry to the workers for writing when it is to be written
+  // ahead and has a piece to write (with the lock held).
+  void queueWrite(std::size_t index);
   // Moves the frontier over the entries known good, creating folders and
   // queueing files for writing. limit: the first entry it may not pass.
   // Any thread may call it with the lock held; one at a time moves it, so
@@ -200,7 +239,9 @@ void Pipeline::startWorkers() {
   } catch (const std::bad_alloc&) {
     return;  // the calling thread does the workers' part
   }
-  for (unsigned i = 0; i < settings_.workers && i < files; ++i) {
+  // Up to two per file: one that decodes a large file while another writes
+  // what is out of it.
+  for (unsigned i = 0; i < settings_.workers && i < 2 * files; ++i) {
     try {
       workers_.push_back(std::make_unique<Thread>(&Pipeline::workerBody, this));
     } catch (const Thread::start_error&) {
@@ -229,21 +270,33 @@ void Pipeline::work() {
 
 bool Pipeline::step() {
   if (!writeQueue_.empty()) {
-    UnpackJob& job = jobs_[writeQueue_.front()];
+    const std::size_t index = writeQueue_.front();
     writeQueue_.pop_front();
+    UnpackJob& job = jobs_[index];
+    job.inQueue = false;
+    // A failed decode is never finished: the file begun is deleted at its turn.
+    if (job.decode == Stage::kDone && job.decodeResult != 0) return true;
     job.write = Stage::kRunning;
+    const std::size_t upto = job.decodedBytes;
+    const bool last = job.decode == Stage::kDone;
     mutex_.unlock();
-    bool exists = false;
-    job.writeResult = writeAndVerify(job, false, nullptr, nullptr, exists);
+    const Piece piece = writeAheadPiece(job, upto, last);
     mutex_.lock();
-    job.replaceInTurn = exists;
-    job.write = Stage::kDone;
-    if (!job.replaceInTurn) release(job);
+    if (piece == Piece::kMore) {
+      job.write = Stage::kWaiting;
+      queueWrite(index);
+    } else {
+      job.replaceInTurn = piece == Piece::kExists;
+      job.write = Stage::kDone;
+      // The bytes are needed while the decode goes on, and for a write at the turn.
+      if (job.decode == Stage::kDone && !job.replaceInTurn) release(job);
+    }
     changed_.signalAll();
     return true;
   }
   while (!decodeEnded_ && nextDecode_ < jobs_.size()) {
-    UnpackJob& job = jobs_[nextDecode_];
+    const std::size_t index = nextDecode_;
+    UnpackJob& job = jobs_[index];
     if (job.kind == Kind::kFolder) {
       ++nextDecode_;
       continue;
@@ -264,19 +317,72 @@ bool Pipeline::step() {
     job.budgetHeld = need;
     job.decode = Stage::kRunning;
     mutex_.unlock();
-    decodeJob(job);
+    decode(job, index);
     mutex_.lock();
-    if (!job.decoded) {
-      inFlight_ -= job.budgetHeld;
-      job.budgetHeld = 0;
-    }
     if (job.decodeResult != 0) decodeEnded_ = true;
+    if (job.decodeResult == 0) job.decodedBytes = job.entry.size;
     job.decode = Stage::kDone;
+    // A file written while it decoded gets its last piece (or its end).
+    if (job.decodeResult == 0) queueWrite(index);
     if (settings_.writeAhead) advance(jobs_.size());
     changed_.signalAll();
     return true;
   }
   return false;
+}
+
+void Pipeline::decode(UnpackJob& job, std::size_t index) {
+  const PackFormat::Entry& entry = job.entry;
+  // A size the stored bytes cannot hold is refused before any buffer is
+  // reserved for it: a damaged record claiming 4 GiB costs nothing.
+  if (!PackFormat::sizeFitsStoredBytes(entry)) {
+    job.decodeResult = Packer::kSizeMismatch;
+    return;
+  }
+  if (!entry.compressed() || entry.storedSize <= PackFormat::kLzmaPropsSize) {
+    job.matchesInMemory = packChecksum(job.data, entry.size) == entry.checksum;
+    return;
+  }
+  job.decoded.reset(new (std::nothrow) std::uint8_t[entry.size]);
+  if (!job.decoded) {
+    job.decodeResult = Packer::kWriteFailed;
+    return;
+  }
+  const std::uint8_t* stored = job.data;
+  job.data = job.decoded.get();
+  // The checksum is taken step by step, over bytes still in the cache. The
+  // buffer is kept on failure: a worker may be writing from it (it goes
+  // when the entry is reported).
+  LzmaStepDecoder decoder(stored, entry.storedSize, job.decoded.get(), entry.size);
+  PackChecksum inMemory(entry.size);
+  for (;;) {
+    const std::size_t from = decoder.decoded();
+    const LzmaStepDecoder::Step result = decoder.decodeTo(from + kDecodeStep);
+    if (result == LzmaStepDecoder::Step::kFailed) {
+      job.decodeResult = Packer::kSizeMismatch;
+      return;
+    }
+    inMemory.add(job.data + from, decoder.decoded() - from);
+    if (result == LzmaStepDecoder::Step::kDone) break;
+    // What is out can be written while the rest decodes, once every entry
+    // before it is good (the frontier has reached it).
+    mutex_.lock();
+    job.decodedBytes = decoder.decoded();
+    if (settings_.writeAhead) advance(jobs_.size());
+    queueWrite(index);
+    mutex_.unlock();
+  }
+  job.matchesInMemory = inMemory.value() == entry.checksum;
+}
+
+void Pipeline::queueWrite(std::size_t index) {
+  UnpackJob& job = jobs_[index];
+  if (!job.queued || job.inQueue || job.write != Stage::kWaiting || job.replaceInTurn) return;
+  const bool finished = job.decode == Stage::kDone;
+  if (finished ? job.decodeResult != 0 : job.decodedBytes <= job.writtenBytes) return;
+  writeQueue_.push_back(index);
+  job.inQueue = true;
+  changed_.signalAll();
 }
 
 void Pipeline::release(UnpackJob& job) {
@@ -315,12 +421,18 @@ void Pipeline::moveFrontier(std::size_t limit) {
                job.matchesInMemory) {
       if (settings_.writeAhead) {
         job.queued = true;
-        writeQueue_.push_back(frontier_);
-        changed_.signalAll();
+        queueWrite(frontier_);
       } else {
         job.replaceInTurn = true;
       }
     } else {
+      // Every entry before this one is good: a large file that is still
+      // decoding is written as its steps come out.
+      if (settings_.writeAhead && job.kind == Kind::kFile && job.decode == Stage::kRunning &&
+          job.entry.size > kDecodeStep) {
+        job.queued = true;
+        queueWrite(frontier_);
+      }
       return;
     }
     ++frontier_;
@@ -331,9 +443,13 @@ bool Pipeline::readyToReport(std::size_t index) const {
   const UnpackJob& job = jobs_[index];
   if (job.kind == Kind::kFolder) return frontier_ > index;  // created
   if (job.kind != Kind::kFile) return true;
-  if (job.decode != Stage::kDone) return false;
-  if (job.decodeResult != 0 || !job.matchesInMemory || job.replaceInTurn) return true;
-  return job.write == Stage::kDone;
+  if (job.decode != Stage::kDone || job.write == Stage::kRunning) return false;
+  if (job.decodeResult != 0 || job.replaceInTurn) return true;
+  // Written ahead (or begun while it decoded, whatever its checksum in
+  // memory): its writer finishes it.
+  if (job.queued) return job.write == Stage::kDone;
+  // Good in memory: the frontier passes it and queues it, or it is not.
+  return !job.matchesInMemory;
 }
 
 int Pipeline::report(std::size_t index) {
@@ -362,8 +478,7 @@ int Pipeline::report(std::size_t index) {
   }
   if (!job.queued || job.replaceInTurn) {
     // Its turn: every entry before it is written and verified.
-    bool exists = false;
-    return writeAndVerify(job, true, listener_, destination_, exists);
+    return writeInTurn(job, listener_, destination_);
   }
   if (job.created && listener_ != nullptr) listener_->onFile(destination_, entry.name);
   if (job.writeResult == Packer::kCrcMismatch) {
@@ -375,8 +490,16 @@ int Pipeline::report(std::size_t index) {
 }
 
 void Pipeline::undoAfter(std::size_t index) {
+  // The failed entry's own file, begun while it decoded, goes when its
+  // decode failed: such an entry is not written.
+  UnpackJob& failed = jobs_[index];
+  if (failed.kind == Kind::kFile && failed.created && failed.decodeResult != 0) {
+    failed.writer.reset();
+    deleteFileUtf8(failed.target.c_str());
+  }
   for (std::size_t i = jobs_.size(); i-- > index + 1;) {
     UnpackJob& job = jobs_[i];
+    job.writer.reset();
     if (job.kind == Kind::kFile && job.created) deleteFileUtf8(job.target.c_str());
     for (auto folder = job.createdFolders.rbegin(); folder != job.createdFolders.rend(); ++folder)
       removeEmptyFolder(folder->c_str());

@@ -11,9 +11,17 @@
 // ahead are deleted (they did not exist before) and the folders created
 // ahead are removed, deepest first. A write or verification failure is
 // reported when its entry's turn comes, never earlier.
+//
+// A large entry is decoded in steps, and the first entry not yet known good
+// is written while it decodes, each step's bytes as soon as they are out:
+// every entry before it is good, and should its own decode fail, the file
+// it began is deleted at its turn (it did not exist before), so what stays
+// is that of the entry never written. Entries after it wait for its end.
 #pragma once
 
+#include "common/platform/filewriter.h"
 #include "common/text.h"
+#include "pack/checksum.h"
 #include "pack/pack_format.h"
 #include "pack/packer.h"
 
@@ -50,13 +58,18 @@ struct UnpackJob {
   std::unique_ptr<std::uint8_t[]> decoded;
   const std::uint8_t* data = nullptr;  // the decoded bytes or the pack's own
   std::size_t budgetHeld = 0;          // bytes of decoded counted in flight
+  std::size_t decodedBytes = 0;        // data[0, decodedBytes) is final
 
-  // Writing ahead (file entries), by a worker.
-  Stage write = Stage::kWaiting;
-  bool queued = false;
+  // Writing ahead (file entries), by a worker, one piece at a time.
+  Stage write = Stage::kWaiting;  // kRunning while a worker writes a piece
+  bool queued = false;            // written ahead, not at its turn
+  bool inQueue = false;           // waiting in the write queue
   bool replaceInTurn = false;  // the target existed: written at its turn instead
   bool created = false;        // a worker created the file (onFile is due)
   int writeResult = 0;         // 0, kWriteFailed or kCrcMismatch
+  std::size_t writtenBytes = 0;        // written and read back so far
+  std::unique_ptr<FileWriter> writer;  // open between the pieces
+  PackChecksum onDisk{0};              // of the bytes read back so far
 
   // Folder entries: the folders created, ancestors first, full paths.
   std::vector<std::string> createdFolders;
@@ -67,7 +80,7 @@ struct UnpackPipelineSettings {
   unsigned workers = 1;              // 0: the calling thread does everything
   // Decoded bytes held at once: a decode starts only while less than this
   // is held, so the most ever held is the budget and the largest entry.
-  std::size_t budget = 64u << 20;
+  std::size_t budget = 128u << 20;
   bool writeAhead = true;            // false: files are written at their turn only
 };
 

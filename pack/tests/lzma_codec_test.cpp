@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <thread>
@@ -112,6 +113,54 @@ TEST(LzmaCodec, OutputThatDoesNotFitIsAnError) {
   // The encoder is still good for the next file.
   out.resize(data.size() + 1029);
   EXPECT_EQ(encoder.encode(data.data(), data.size(), out.data(), out.size(), written), 0);
+}
+
+// The decoder in steps gives what the one-call decoder gives, whatever the
+// step, with every byte final once its step has returned; a stream cut
+// short or with refused properties fails as the one-call decoder does.
+TEST(LzmaCodec, DecodingInStepsGivesTheOneCallResult) {
+  const auto data = sample(300000, 15, 20);
+  std::vector<std::uint8_t> stored(data.size() + 1029);
+  std::size_t written = 0;
+  ASSERT_EQ(lzmaEncodeOnce(data.data(), data.size(), stored.data(), stored.size(), written), 0);
+  stored.resize(written);
+  for (const std::size_t step : {std::size_t(1), std::size_t(777), std::size_t(65536), data.size()}) {
+    SCOPED_TRACE(step);
+    std::vector<std::uint8_t> back(data.size());
+    LzmaStepDecoder decoder(stored.data(), stored.size(), back.data(), back.size());
+    LzmaStepDecoder::Step result = LzmaStepDecoder::Step::kMore;
+    std::size_t steps = 0;
+    while (result == LzmaStepDecoder::Step::kMore) {
+      const std::size_t before = decoder.decoded();
+      result = decoder.decodeTo(before + step);
+      ASSERT_EQ(decoder.decoded(), std::min(before + step, data.size()));
+      ASSERT_TRUE(std::equal(back.begin(), back.begin() + decoder.decoded(), data.begin()));
+      ++steps;
+    }
+    EXPECT_EQ(result, LzmaStepDecoder::Step::kDone);
+    EXPECT_EQ(steps, (data.size() + step - 1) / step);
+    EXPECT_EQ(back, data);
+  }
+  const struct {
+    const char* what;
+    std::size_t storedSize;
+    std::uint8_t firstByte;
+  } damaged[] = {{"cut in the middle", written / 2, stored[0]},
+                 {"only the properties and 4 stream bytes", 9, stored[0]},
+                 {"lc + lp + pb out of range", written, 225}};
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.what);
+    std::vector<std::uint8_t> input = stored;
+    input[0] = d.firstByte;
+    std::vector<std::uint8_t> back(data.size());
+    EXPECT_FALSE(lzmaDecode(input.data(), d.storedSize, back.data(), back.size()));
+    LzmaStepDecoder decoder(input.data(), d.storedSize, back.data(), back.size());
+    LzmaStepDecoder::Step result = LzmaStepDecoder::Step::kMore;
+    while (result == LzmaStepDecoder::Step::kMore) result = decoder.decodeTo(decoder.decoded() + 4096);
+    EXPECT_EQ(result, LzmaStepDecoder::Step::kFailed);
+    EXPECT_LT(decoder.decoded(), data.size());
+    EXPECT_EQ(decoder.decodeTo(data.size()), LzmaStepDecoder::Step::kFailed);
+  }
 }
 
 }  // namespace

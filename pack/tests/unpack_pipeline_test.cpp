@@ -57,6 +57,20 @@ std::vector<TestPackEntry> manyEntries() {
   return entries;
 }
 
+// Text of about size bytes that LZMA packs to about a third: numbered lines
+// of pseudo-random words. Entries above the decoder's step (1 MiB) are
+// decoded in steps and written while they decode.
+std::string largeText(std::size_t size, unsigned seed) {
+  std::string text;
+  text.reserve(size + 64);
+  std::uint32_t state = seed;
+  while (text.size() < size) {
+    state = state * 1103515245u + 12345u;
+    text += "line " + std::to_string(text.size()) + " word " + std::to_string(state >> 20) + "\n";
+  }
+  return text;
+}
+
 // The stored size of each record of a built pack, in order.
 std::vector<std::uint32_t> storedSizes(const std::vector<std::uint8_t>& pack) {
   std::vector<std::uint32_t> sizes;
@@ -107,6 +121,10 @@ TEST(UnpackPipeline, SameOutcomeForAnyWorkerCountAndBudget) {
   std::string large;
   for (int i = 0; i < 20000; ++i) large += "large entry line " + std::to_string(i % 331) + "\n";
   entries.push_back(fileEntry("d9/large.txt", large));
+  // Two files decoded in steps, one in the middle and one last; replaced
+  // at their turn in the second round.
+  entries.insert(entries.begin() + 60, fileEntry("d4/steps-a.txt", largeText(2600000, 1)));
+  entries.push_back(fileEntry("d9/steps-b.txt", largeText(3300000, 2)));
   const auto pack = buildTestPack(entries);
   for (const WorkerSetting& run : kSettings) {
     SCOPED_TRACE("workers " + std::to_string(run.workers) + ", budget " +
@@ -237,6 +255,55 @@ TEST(UnpackPipeline, AFailureInTheMiddleLeavesNothingAfterIt) {
       if (waits) {
         EXPECT_TRUE(listener.sawWrittenAhead) << "nothing was written ahead";
       }
+    }
+  }
+}
+
+// A large entry whose stream ends early: its first steps decode and are
+// written while the rest decodes (every entry before it is good), then the
+// decode fails. The file it began is gone, nothing after it is written, and
+// the reports are those of an entry never written.
+TEST(UnpackPipeline, ADamagedLargeEntryLeavesNeitherItsFileNorAnythingAfterIt) {
+  const std::vector<TestPackEntry> entries = {
+      folderEntry(""), fileEntry("large.txt", largeText(3000000, 3)), storedEntry("after.txt", "after"),
+      folderEntry("later"), fileEntry("later/large.txt", largeText(1500000, 4))};
+  auto pack = buildTestPack(entries);
+  // The record of large.txt (the second) keeps 60% of its stream: about
+  // 1.8 MB decode before the stream runs out.
+  const std::uint32_t record = directoryStart(pack) + PackFormat::recordLength(0);
+  PackFormat::Entry entry;
+  std::uint32_t length = 0;
+  ASSERT_EQ(PackFormat::readRecord(pack.data(), pack.size(), record, entry, length),
+            PackFormat::RecordCheck::kGood);
+  ASSERT_STREQ(entry.name, "large.txt");
+  const std::uint32_t cut = entry.storedSize / 10 * 6;
+  PackFormat::writeU32(pack.data() + record + 16, cut);
+  resealDirectory(pack);
+
+  for (const WorkerSetting& run : kSettings) {
+    SCOPED_TRACE("workers " + std::to_string(run.workers) + ", budget " +
+                 std::to_string(run.inFlight));
+    TempDir dir;
+    const std::string dest = dir / "out";
+    WaitingListener listener;
+    // With a second worker the file is begun while the first decodes:
+    // wait for it at the root folder's report.
+    const bool waits = run.workers >= 2;
+    if (waits) {
+      listener.waitAtProgress = 1;
+      listener.waitFor = dest + "/large.txt";
+    }
+    Packer packer;
+    packer.setUnpackWorkers(run.workers, run.inFlight);
+    packer.setDestination(dest.c_str());
+    EXPECT_EQ(packer.unpack(&listener, pack.size(), pack.data()), Packer::kSizeMismatch);
+    EXPECT_STREQ(packer.failedPath(), "large.txt");
+    const std::vector<std::string> calls = {"D " + dest + "|", "P 0/" + std::to_string(pack.size()),
+                                            "P " + std::to_string(cut) + "/" + std::to_string(pack.size())};
+    EXPECT_EQ(listener.calls, calls);
+    EXPECT_EQ(treeOf(dest), (std::map<std::string, std::string>{{"", "<dir>"}}));
+    if (waits) {
+      EXPECT_TRUE(listener.sawWrittenAhead) << "the file was not begun while it decoded";
     }
   }
 }
