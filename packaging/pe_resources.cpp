@@ -244,17 +244,27 @@ Key parseKey(const std::string& text) {
   return key;
 }
 
-// The one's-complement sum of the image's 16-bit words, the checksum
-// field counted as 0, plus the image's length.
-std::uint32_t checksum(const Bytes& b, std::size_t field) {
-  std::uint64_t sum = 0;
-  const std::size_t even = b.size() & ~std::size_t(1);
-  for (std::size_t i = 0; i < even; i += 2) sum += b[i] | (b[i + 1] << 8);
-  if (b.size() & 1) sum += b.back();
-  for (std::size_t i = field; i < field + 4; i += 2) sum -= b[i] | (b[i + 1] << 8);
-  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<std::uint32_t>(sum + b.size());
-}
+// The image's checksum as it is written: the one's-complement sum of its
+// 16-bit words (the checksum field counts as 0), plus its length.
+class Checksum {
+ public:
+  void add(const std::uint8_t* bytes, std::size_t count) {
+    std::size_t i = 0;
+    if (count > 0 && (length_ & 1)) sum_ += std::uint64_t(bytes[i++]) << 8;
+    for (; i + 1 < count; i += 2) sum_ += bytes[i] | (bytes[i + 1] << 8);
+    if (i < count) sum_ += bytes[i];
+    length_ += count;
+  }
+  std::uint32_t value() const {
+    std::uint64_t sum = sum_;
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<std::uint32_t>(sum + length_);
+  }
+
+ private:
+  std::uint64_t sum_ = 0;
+  std::uint64_t length_ = 0;
+};
 
 Bytes readFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -269,18 +279,18 @@ Bytes readFile(const std::string& path) {
   return bytes;
 }
 
-// Reads the file into exactly size bytes at out.
-void readInto(const std::string& path, std::uint8_t* out, std::uint32_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw failure("cannot read " + path);
-  const std::size_t n = std::fread(out, 1, size, f);
-  const bool more = std::fgetc(f) != EOF;
-  const bool bad = std::ferror(f);
-  std::fclose(f);
-  if (bad || n != size || more) throw failure("cannot read " + path + " (did it change?)");
-}
+// The new image: its bytes up to the resource data (headers, the sections
+// before .rsrc and the resource directory), then the data of these leaves
+// in order, each padded to 8 bytes, zeros up to the end of .rsrc, and
+// .reloc as it was.
+struct Output {
+  Bytes head;
+  std::vector<const Leaf*> data;
+  std::size_t end = 0;  // of .rsrc in the file
+  std::size_t checksumField = 0;
+};
 
-Bytes build(const Image& image, const Types& types) {
+Output build(const Image& image, const Types& types) {
   const Bytes& in = image.bytes;
   // Sizes of the four parts.
   std::uint32_t tables = 16, leaves = 0, strings = 0, data = 0;
@@ -307,9 +317,10 @@ Bytes build(const Image& image, const Types& types) {
   const std::uint32_t rsrcRaw = align(rsrcSize, image.fileAlignment);
   const std::uint32_t rsrcStart = image.rsrc.rawPointer;
 
-  Bytes out(std::size_t(rsrcStart) + rsrcRaw + image.reloc.rawSize, 0);
+  Output output;
+  Bytes& out = output.head;
+  out.assign(std::size_t(rsrcStart) + tables + strings + leaves, 0);
   std::copy(in.begin(), in.begin() + rsrcStart, out.begin());
-  std::copy(in.begin() + image.reloc.rawPointer, in.end(), out.begin() + rsrcStart + rsrcRaw);
 
   // The resource section: each table is followed by the tables of its
   // entries, depth first.
@@ -348,10 +359,7 @@ Bytes build(const Image& image, const Types& types) {
         set32(out, base + nextLeaf + 4, leaf.size);
         set32(out, base + nextLeaf + 8, leaf.codepage);
         nextLeaf += 16;
-        if (leaf.file.empty())
-          std::copy(in.begin() + leaf.offset, in.begin() + leaf.offset + leaf.size, out.begin() + base + nextData);
-        else
-          readInto(leaf.file, &out[base + nextData], leaf.size);
+        output.data.push_back(&leaf);
         nextData += align(leaf.size, 8);
       });
     });
@@ -369,15 +377,64 @@ Bytes build(const Image& image, const Types& types) {
   set32(out, image.directories + 8 * kResourceDirectory + 4, rsrcSize);
   const std::size_t relocDirectory = image.directories + 8 * kRelocationDirectory;
   set32(out, relocDirectory, get32(in, relocDirectory) - image.reloc.virtualAddress + relocAddress);
-  set32(out, image.optional + 64, checksum(out, image.optional + 64));
-  return out;
+  output.end = std::size_t(rsrcStart) + rsrcRaw;
+  output.checksumField = image.optional + 64;
+  set32(out, output.checksumField, 0);
+  return output;
 }
 
-void writeAtomically(const std::string& path, const Bytes& bytes, const std::string& like) {
+// Writes the image under a temporary name, summing it on the way, puts
+// the checksum in and renames it over path. The big resources go from
+// their files to the output in pieces.
+void write(const std::string& path, const Image& image, const Output& output, const std::string& like) {
   const std::string temporary = path + ".partial";
   std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f != nullptr) ok = std::fclose(f) == 0 && ok;
+  if (!f) throw failure("cannot write " + path);
+  Checksum checksum;
+  std::size_t at = 0;
+  bool ok = true;
+  auto put = [&](const std::uint8_t* bytes, std::size_t count) {
+    checksum.add(bytes, count);
+    ok = ok && std::fwrite(bytes, 1, count, f) == count;
+    at += count;
+  };
+  static const std::uint8_t zeros[512] = {};
+  auto pad = [&](std::size_t to) {
+    while (at < to) put(zeros, std::min(sizeof zeros, to - at));
+  };
+  std::vector<std::uint8_t> chunk(1 << 20);
+  try {
+    put(output.head.data(), output.head.size());
+    for (const Leaf* leaf : output.data) {
+      if (leaf->file.empty()) {
+        put(&image.bytes[leaf->offset], leaf->size);
+      } else {
+        std::FILE* source = std::fopen(leaf->file.c_str(), "rb");
+        if (!source) throw failure("cannot read " + leaf->file);
+        std::size_t left = leaf->size, n = 0;
+        while (left > 0 && (n = std::fread(chunk.data(), 1, std::min(left, chunk.size()), source)) > 0) {
+          put(chunk.data(), n);
+          left -= n;
+        }
+        const bool changed = left > 0 || std::fgetc(source) != EOF || std::ferror(source);
+        std::fclose(source);
+        if (changed) throw failure("cannot read " + leaf->file + " (did it change?)");
+      }
+      pad(align(static_cast<std::uint32_t>(at), 8));
+    }
+    pad(output.end);
+    put(&image.bytes[image.reloc.rawPointer], image.reloc.rawSize);
+    std::uint8_t field[4];
+    const std::uint32_t sum = checksum.value();
+    for (int i = 0; i < 4; ++i) field[i] = static_cast<std::uint8_t>(sum >> (8 * i));
+    ok = ok && std::fseek(f, static_cast<long>(output.checksumField), SEEK_SET) == 0 &&
+         std::fwrite(field, 1, 4, f) == 4;
+  } catch (...) {
+    std::fclose(f);
+    std::remove(temporary.c_str());
+    throw;
+  }
+  ok = std::fclose(f) == 0 && ok;
   std::error_code error;
   if (ok) {
     std::filesystem::permissions(temporary, std::filesystem::status(like).permissions(), error);
@@ -437,7 +494,7 @@ int main(int argc, char** argv) {
       leaf.file = a.file;
       languages[language] = leaf;
     }
-    writeAtomically(out, build(image, types), in);
+    write(out, image, build(image, types), in);
   } catch (const failure& e) {
     std::fprintf(stderr, "pe-resources: %s\n", e.what());
     return 1;
