@@ -17,10 +17,10 @@
 // two data directories and the checksum follow. The layout is the
 // linker's: directory tables (each followed by those of its entries), the
 // names, the data entries, then the data, each piece at a multiple of 8
-// bytes. OUT is written under a temporary name
-// and renamed over, so that it is either the old file or the whole new
-// one. Exit 0; 1 when IN is not such a program, a file cannot be read or
-// OUT cannot be written, or a resource is there already; 2 on a usage error.
+// bytes. OUT is written under a temporary name and renamed over, so that
+// it is either the old file or the whole new one; OUT may be IN. Exit 0;
+// 1 when IN is not such a program, a file cannot be read or OUT cannot be
+// written, or a resource is there already; 2 on a usage error.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
