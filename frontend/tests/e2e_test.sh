@@ -30,8 +30,6 @@ frontend_exe=${6:-}
 # tool that the packaging script builds and uses.
 product_check="$(cd "$(dirname "$build_installer")/.." && pwd)/build/native/bin/product-check"
 setting() { "$product_check" --get "$1" "$package/install.properties"; }
-# The driver's output line after the given key.
-line() { sed -n "s/^$1 //p" "$2" | head -n 1; }
 
 rm -rf "$work"
 mkdir -p "$work"

@@ -40,7 +40,6 @@ frontend_exe=${7:-}
 . "$(dirname "$0")/../../tests/support/e2e.sh"
 product_check="$(cd "$(dirname "$build_installer")/.." && pwd)/build/native/bin/product-check"
 setting() { "$product_check" --get "$1" "$package/install.properties"; }
-line() { sed -n "s/^$1 //p" "$2" | head -n 1; }
 
 mounts=()
 links=()

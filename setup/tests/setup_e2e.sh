@@ -20,7 +20,6 @@ product=$4
 work=$5
 
 . "$(dirname "$0")/../../tests/support/e2e.sh"
-line() { sed -n "s/^$1 //p" "$2" | head -n 1; }
 
 rm -rf "$work"
 mkdir -p "$work/alone" "$work/shots"
