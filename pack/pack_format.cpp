@@ -1,5 +1,7 @@
 #include "pack/pack_format.h"
 
+#include "pack/checksum.h"
+
 #include <cstring>
 
 namespace PackFormat {
@@ -60,6 +62,29 @@ RecordCheck readRecord(const std::uint8_t* bytes, std::uint32_t size, std::uint3
   entry.storedSize = readU32(p + 16);
   entry.name = name;
   return RecordCheck::kGood;
+}
+
+HeaderCheck readHeader(const std::uint8_t* bytes, std::uint32_t size, Header& header) {
+  header = Header();
+  if (bytes == nullptr || size < 4 || readU32(bytes) != kMagic) return HeaderCheck::kNotAPack;
+  if (size < kHeaderSize) return HeaderCheck::kTruncated;
+  header.directoryChecksum = readU32(bytes + 8);
+  header.directorySize = readU32(bytes + 12);
+  if (header.directorySize > size - kHeaderSize) return HeaderCheck::kDirectoryTooLarge;
+  header.directoryStart = size - header.directorySize;
+  return HeaderCheck::kGood;
+}
+
+bool directoryIntact(const std::uint8_t* bytes, const Header& header) {
+  return packChecksum(bytes + header.directoryStart, header.directorySize) ==
+         header.directoryChecksum;
+}
+
+RecordCheck RecordIterator::next(Entry& entry) {
+  std::uint32_t length = 0;
+  const RecordCheck check = readRecord(bytes_, size_, offset_, entry, length);
+  if (check == RecordCheck::kGood) offset_ += length;
+  return check;
 }
 
 bool dataInPack(const Entry& entry, std::uint32_t packSize, std::uint32_t directorySize) {

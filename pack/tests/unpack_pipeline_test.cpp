@@ -164,12 +164,13 @@ class WaitingListener : public RecordingListener {
   void onProgress(std::uint32_t position, std::uint32_t packSize) override {
     RecordingListener::onProgress(position, packSize);
     if (++progressCalls_ != waitAtProgress || waitFor.empty()) return;
-    for (int i = 0; i < 1000 && !fileExists(waitFor.c_str()); ++i)
+    for (int i = 0; i < maxWaits && !fileExists(waitFor.c_str()); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     sawWrittenAhead = fileExists(waitFor.c_str());
   }
   std::size_t waitAtProgress = 0;
   std::string waitFor;
+  int maxWaits = 1000;  // of 10 ms
   bool sawWrittenAhead = false;
 
  private:
@@ -194,10 +195,10 @@ TEST(UnpackPipeline, AFailureInTheMiddleLeavesNothingAfterIt) {
        Packer::kCrcMismatch, true, false},
       {"data out of range", [](TestPackEntry& e) { e.dataOffset = 0x7FFFFFF0u; }, nullptr,
        Packer::kSizeMismatch, false, false},
-      // Good in memory, so the workers write ahead; the write itself fails.
+      // A file whose folder the pack never lists: nothing is written ahead
+      // in such a pack, since its folder might come later.
       {"folder the pack never made", [](TestPackEntry& e) { e.name = "missing/" + e.name; },
-       nullptr,
-       Packer::kWriteFailed, false, true},
+       nullptr, Packer::kWriteFailed, false, false},
       {"target is a folder", nullptr,
        [](const std::string& dest, const TestPackEntry& e) { makeFolder(dest + "/" + e.name); },
        Packer::kWriteFailed, false, true},
@@ -305,6 +306,37 @@ TEST(UnpackPipeline, ADamagedLargeEntryLeavesNeitherItsFileNorAnythingAfterIt) {
     if (waits) {
       EXPECT_TRUE(listener.sawWrittenAhead) << "the file was not begun while it decoded";
     }
+  }
+}
+
+// A file listed before its folder (a damaged or crafted pack): one entry
+// after the other it fails, since its folder is not there yet. With
+// workers, the folder created ahead could win the race against the file's
+// write; nothing is written ahead in such a pack, so it fails alike for any
+// worker count, and nothing of the entries after it stays.
+TEST(UnpackPipeline, AFileBeforeItsFolderFailsForAnyWorkerCount) {
+  const auto pack = buildTestPack({folderEntry(""), storedEntry("d/a.txt", "early"),
+                                   folderEntry("d"), storedEntry("d/b.txt", "later")});
+  for (const WorkerSetting& run : kSettings) {
+    SCOPED_TRACE("workers " + std::to_string(run.workers) + ", budget " +
+                 std::to_string(run.inFlight));
+    TempDir dir;
+    const std::string dest = dir / "out";
+    // At the root's report, time for the workers to make "d" and write
+    // d/a.txt ahead, if they were allowed to.
+    WaitingListener listener;
+    listener.waitAtProgress = 1;
+    listener.waitFor = dest + "/d/a.txt";
+    listener.maxWaits = 20;
+    Packer packer;
+    packer.setUnpackWorkers(run.workers, run.inFlight);
+    packer.setDestination(dest.c_str());
+    EXPECT_EQ(packer.unpack(&listener, pack.size(), pack.data()), Packer::kWriteFailed);
+    EXPECT_STREQ(packer.failedPath(), "d/a.txt");
+    const std::string size = std::to_string(pack.size());
+    EXPECT_EQ(listener.calls,
+              (std::vector<std::string>{"D " + dest + "|", "P 0/" + size, "P 5/" + size}));
+    EXPECT_EQ(treeOf(dest), (std::map<std::string, std::string>{{"", "<dir>"}}));
   }
 }
 
