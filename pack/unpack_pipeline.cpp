@@ -263,9 +263,21 @@ class Pipeline {
   std::deque<std::size_t> writeQueue_;
 };
 
+// A pack of fewer files and fewer stored bytes than these is unpacked on
+// the calling thread alone: starting and joining threads would cost more
+// than they save.
+constexpr std::size_t kFilesForWorkers = 4;
+constexpr std::uint64_t kBytesForWorkers = 1u << 20;
+
 void Pipeline::startWorkers() {
   std::size_t files = 0;
-  for (const UnpackJob& job : jobs_) files += job.kind == Kind::kFile ? 1 : 0;
+  std::uint64_t stored = 0;
+  for (const UnpackJob& job : jobs_) {
+    if (job.kind != Kind::kFile) continue;
+    ++files;
+    stored += job.entry.storedSize;
+  }
+  if (files < kFilesForWorkers && stored < kBytesForWorkers) return;
   try {
     workers_.reserve(settings_.workers);
   } catch (const std::bad_alloc&) {

@@ -115,7 +115,9 @@ struct UnpackJob {
 
 // The settings of one run.
 struct UnpackPipelineSettings {
-  unsigned workers = 1;              // 0: the calling thread does everything
+  // At most this many; 0, or a pack of fewer than 4 files holding less
+  // than 1 MiB: the calling thread does everything.
+  unsigned workers = 1;
   // Decoded bytes held at once: a decode starts only while less than this
   // is held, so the most ever held is the budget and the largest entry.
   std::size_t budget = 128u << 20;

@@ -315,8 +315,11 @@ TEST(UnpackPipeline, ADamagedLargeEntryLeavesNeitherItsFileNorAnythingAfterIt) {
 // write; nothing is written ahead in such a pack, so it fails alike for any
 // worker count, and nothing of the entries after it stays.
 TEST(UnpackPipeline, AFileBeforeItsFolderFailsForAnyWorkerCount) {
+  // Enough files for the workers to start.
   const auto pack = buildTestPack({folderEntry(""), storedEntry("d/a.txt", "early"),
-                                   folderEntry("d"), storedEntry("d/b.txt", "later")});
+                                   folderEntry("d"), storedEntry("d/b.txt", "later"),
+                                   storedEntry("d/c.txt", "c"), storedEntry("d/e.txt", "e"),
+                                   storedEntry("f.txt", "f")});
   for (const WorkerSetting& run : kSettings) {
     SCOPED_TRACE("workers " + std::to_string(run.workers) + ", budget " +
                  std::to_string(run.inFlight));
