@@ -263,21 +263,21 @@ class Pipeline {
   std::deque<std::size_t> writeQueue_;
 };
 
-// A pack of fewer files and fewer stored bytes than these is unpacked on
-// the calling thread alone: starting and joining threads would cost more
-// than they save.
+// A pack of fewer files than this, holding fewer bytes than this (as
+// unpacked), is unpacked on the calling thread alone: starting and joining
+// threads would cost more than they save.
 constexpr std::size_t kFilesForWorkers = 4;
 constexpr std::uint64_t kBytesForWorkers = 1u << 20;
 
 void Pipeline::startWorkers() {
   std::size_t files = 0;
-  std::uint64_t stored = 0;
+  std::uint64_t bytes = 0;
   for (const UnpackJob& job : jobs_) {
     if (job.kind != Kind::kFile) continue;
     ++files;
-    stored += job.entry.storedSize;
+    bytes += job.entry.size;
   }
-  if (files < kFilesForWorkers && stored < kBytesForWorkers) return;
+  if (files < kFilesForWorkers && bytes < kBytesForWorkers) return;
   try {
     workers_.reserve(settings_.workers);
   } catch (const std::bad_alloc&) {
