@@ -45,7 +45,7 @@ const char kProgram[] = "MZ the uninstaller";
 // local data folder.
 struct Installed {
   Installed() : shell(dir) {
-    local = shellFolderPath(kShellFolderLocalAppData, "ZetFaults").c_str();
+    local = shellFolderPath(kShellFolderLocalAppData, "ZetUninstallFaults").c_str();
     removeTree(local.c_str());
     folder = dir / "Zet Faults";
     makeFolder(folder);
@@ -59,7 +59,7 @@ struct Installed {
     writeFile(local + "/cache/seed.txt", "seed");
     writeFile(dir / "running.exe", kProgram);  // the relocated copy
     writeFile(folder + "/uninstall.info",
-              "VERSION-1\nGUID {G}\nPRODUCT ZetFaults\nNAME Zet Faults\n"
+              "VERSION-1\nGUID {G}\nPRODUCT ZetUninstallFaults\nNAME Zet Faults\n"
               "PF \nPF bin\nPF bin/tool.exe\nPF bin/tool.dll\nPF readme.txt\n"
               "UL \nUL cache\nUL cache/seed.txt\nPF uninstall.exe\n"
               "RK HKLM SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{G}\n"
