@@ -74,15 +74,14 @@ std::string largeText(std::size_t size, unsigned seed) {
 // The stored size of each record of a built pack, in order.
 std::vector<std::uint32_t> storedSizes(const std::vector<std::uint8_t>& pack) {
   std::vector<std::uint32_t> sizes;
-  std::uint32_t at = directoryStart(pack);
-  while (at < pack.size()) {
+  const auto size = static_cast<std::uint32_t>(pack.size());
+  PackFormat::Header header;
+  if (PackFormat::readHeader(pack.data(), size, header) != PackFormat::HeaderCheck::kGood)
+    return sizes;
+  for (PackFormat::RecordIterator records(pack.data(), size, header); !records.atEnd();) {
     PackFormat::Entry entry;
-    std::uint32_t length = 0;
-    if (PackFormat::readRecord(pack.data(), pack.size(), at, entry, length) !=
-        PackFormat::RecordCheck::kGood)
-      break;
+    if (records.next(entry) != PackFormat::RecordCheck::kGood) break;
     sizes.push_back(entry.folder() ? 0 : entry.storedSize);
-    at += length;
   }
   return sizes;
 }
