@@ -13,8 +13,9 @@
 //     focus frame, the shield, the check box glyph, a group box's indent);
 //   - the window's small and large icons are images of exactly the size
 //     asked for, taken from the icon unscaled.
-// dialog_scale_test.sh runs it at 96, 144 and 192 DPI; ZET_EXPECT_DPI names
-// the scale that a run must see. It prints what each text needs and has.
+// dialog_scale_test.sh runs it at 96, 120, 144 and 192 DPI; ZET_EXPECT_DPI
+// names the scale that a run must see. It prints what each text needs and
+// what it has.
 #include "common/install_settings.h"
 #include "common/setup_status.h"
 #include "common/platform/win32/windows_api.h"
@@ -239,14 +240,34 @@ int iconWidth(HICON icon) {
   return bitmap.bmWidth;
 }
 
-#pragma pack(push, 2)
-struct GroupIconEntry {
-  BYTE width, height, colours, reserved;
-  WORD planes, bitCount;
-  DWORD bytes;
-  WORD id;
+// This program's icon group 88: its directory as LoadImage reads it, and
+// each image's size (0 in the directory meaning 256) and resource id.
+struct IconImage {
+  int width, height, id;
 };
-#pragma pack(pop)
+struct ProgramIcon {
+  const BYTE* directory = nullptr;
+  std::vector<IconImage> images;
+};
+
+ProgramIcon programIcon() {
+  ProgramIcon icon;
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(IDI_PROGRAM_ICON), RT_GROUP_ICON);
+  if (group == nullptr) return icon;
+  icon.directory = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+  WORD count = 0;
+  std::memcpy(&count, icon.directory + 4, 2);
+  for (WORD i = 0; i < count; ++i) {
+    // 14 bytes each: width, height, colours, reserved, planes, bit count,
+    // byte count (4 bytes), id (2 bytes).
+    const BYTE* entry = icon.directory + 6 + i * 14;
+    WORD id = 0;
+    std::memcpy(&id, entry + 12, 2);
+    icon.images.push_back({entry[0] == 0 ? 256 : entry[0], entry[1] == 0 ? 256 : entry[1], id});
+  }
+  return icon;
+}
 
 class DialogScaleTest : public ::testing::Test {
  protected:
@@ -335,25 +356,21 @@ class DialogScaleTest : public ::testing::Test {
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(iconWidth(icon), size);
 
-    HMODULE module = GetModuleHandleW(nullptr);
-    HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(IDI_PROGRAM_ICON), RT_GROUP_ICON);
-    ASSERT_NE(group, nullptr);
-    auto* directory = static_cast<BYTE*>(LockResource(LoadResource(module, group)));
-    WORD count = 0;
-    std::memcpy(&count, directory + 4, 2);
+    const ProgramIcon program = programIcon();
+    ASSERT_NE(program.directory, nullptr);
     int exactId = 0;
     std::string sizes;
-    for (WORD i = 0; i < count; ++i) {
-      GroupIconEntry entry;
-      std::memcpy(&entry, directory + 6 + i * sizeof entry, sizeof entry);
-      const int width = entry.width == 0 ? 256 : entry.width;
-      sizes += " " + std::to_string(width);
-      if (width == size && (entry.height == 0 ? 256 : entry.height) == size) exactId = entry.id;
+    for (const IconImage& image : program.images) {
+      sizes += " " + std::to_string(image.width);
+      if (image.width == size && image.height == size) exactId = image.id;
     }
     ASSERT_NE(exactId, 0) << "the icon has no " << size << "-pixel image; it has" << sizes;
     // The image LoadImage picks for that size is the exact one...
-    EXPECT_EQ(LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR), exactId);
+    EXPECT_EQ(LookupIconIdFromDirectoryEx(const_cast<BYTE*>(program.directory), TRUE, size, size,
+                                          LR_DEFAULTCOLOR),
+              exactId);
     // ...and the window shows it as it is, not scaled from another.
+    HMODULE module = GetModuleHandleW(nullptr);
     HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(exactId), RT_ICON);
     ASSERT_NE(image, nullptr);
     HICON exact = CreateIconFromResourceEx(static_cast<BYTE*>(LockResource(LoadResource(module, image))),
@@ -401,6 +418,19 @@ TEST_F(DialogScaleTest, InstallingAndFinishedPages) {
   ASSERT_TRUE(shown(dialog_, IDC_CLOSE_BUTTON));
   EXPECT_EQ(textOf(GetDlgItem(dialog_, IDC_STATUS_LINE)), L"Installation Complete");
   EXPECT_EQ(checkPage("finished"), 4);
+}
+
+// The sizes of a window's small and large icons at 100 %, 125 %, 150 % and
+// 200 %, whatever scale this run has.
+TEST(ProgramIconTest, HoldsTheWindowIconSizesOfTheCommonScales) {
+  const ProgramIcon icon = programIcon();
+  ASSERT_NE(icon.directory, nullptr);
+  for (int wanted : {16, 20, 24, 32, 40, 48, 64}) {
+    const bool held = std::any_of(icon.images.begin(), icon.images.end(), [&](const IconImage& image) {
+      return image.width == wanted && image.height == wanted;
+    });
+    EXPECT_TRUE(held) << wanted << " pixels";
+  }
 }
 
 TEST_F(DialogScaleTest, WindowIconsAreExactSizesOfTheIcon) {

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # dialog_scale_test.sh DIALOG_SCALE_TEST_EXE [GOOGLETEST OPTIONS...]
 #
-# Runs the dialog scale test at 96, 144 and 192 DPI (100 %, 150 %, 200 %)
-# inside a Wine environment with a display (scripts/wine-env.sh). Wine takes
-# the display's DPI from HKCU\Control Panel\Desktop "LogPixels" when a
-# program starts, so each run sets it first; the prefix's own value is put
-# back at the end. Exits non-zero when any run fails.
+# Runs the dialog scale test at 96, 120, 144 and 192 DPI (100 %, 125 %,
+# 150 %, 200 %) inside a Wine environment with a display (scripts/wine-env.sh).
+# Wine takes the display's DPI from HKCU\Control Panel\Desktop "LogPixels"
+# when a program starts, so each run sets it first; the prefix's own value
+# is put back at the end. Exits non-zero when any run fails.
 set -uo pipefail
 test_exe=$1
 shift
@@ -25,7 +25,7 @@ restore() {
 trap restore EXIT
 
 status=0
-for dpi in 96 144 192; do
+for dpi in 96 120 144 192; do
   echo "== $dpi DPI"
   if ! wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1; then
     echo "dialog_scale_test: could not set LogPixels to $dpi" >&2
