@@ -115,11 +115,14 @@ TEST(UnpackFaultInjection, EveryFailurePointEndsInAFailureOrTheWholeTree) {
   std::vector<unsigned> kinds = {FaultCountdown::kFiles};
   if (allocationsCounted()) kinds.push_back(FaultCountdown::kFiles | FaultCountdown::kAllocations);
   for (const unsigned kind : kinds) {
-    for (const unsigned workers : {0u, 1u, 4u}) {
+    // 0: the default, one per processor.
+    for (const unsigned workers : {1u, 4u, 0u}) {
       SCOPED_TRACE("workers " + std::to_string(workers));
       const Figures figures = loop(pack, tree, workers, kind);
       EXPECT_GT(figures.points, 0u);
-      const std::string name = "unpack, " + std::to_string(workers) + " workers";
+      const std::string name =
+          "unpack, " + (workers == 0 ? std::string("default") : std::to_string(workers)) +
+          " workers";
       FaultCountdown::report(name.c_str(), kind, figures.points, figures.absorbed);
     }
   }
