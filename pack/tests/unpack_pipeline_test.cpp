@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -339,6 +340,43 @@ TEST(UnpackPipeline, AFileBeforeItsFolderFailsForAnyWorkerCount) {
     EXPECT_EQ(listener.calls,
               (std::vector<std::string>{"D " + dest + "|", "P 0/" + size, "P 5/" + size}));
     EXPECT_EQ(treeOf(dest), (std::map<std::string, std::string>{{"", "<dir>"}}));
+  }
+}
+
+// A listener that raises at the report of one entry: the run ends there
+// with result 1, as for an entry that failed, and whatever the workers did
+// ahead of it is undone; the entry itself was written and reported.
+TEST(UnpackPipeline, AnExceptionFromTheListenerEndsTheRunLikeAFailure) {
+  class Raising : public RecordingListener {
+   public:
+    void onProgress(std::uint32_t position, std::uint32_t packSize) override {
+      RecordingListener::onProgress(position, packSize);
+      if (++calls_ == 31) throw std::runtime_error("listener");
+    }
+
+   private:
+    int calls_ = 0;
+  };
+  const std::vector<TestPackEntry> entries = manyEntries();
+  const std::size_t raisingAt = 30;
+  ASSERT_FALSE(entries[raisingAt].folder);
+  const auto pack = buildTestPack(entries);
+  for (const WorkerSetting& run : kSettings) {
+    SCOPED_TRACE("workers " + std::to_string(run.workers) + ", budget " +
+                 std::to_string(run.inFlight));
+    TempDir dir;
+    const std::string dest = dir / "out";
+    std::vector<std::string> calls;
+    std::map<std::string, std::string> tree;
+    expectedOutcome(entries, pack, dest, raisingAt + 1, calls, tree);
+    Raising listener;
+    Packer packer;
+    packer.setUnpackWorkers(run.workers, run.inFlight);
+    packer.setDestination(dest.c_str());
+    EXPECT_EQ(packer.unpack(&listener, pack.size(), pack.data()), Packer::kWriteFailed);
+    EXPECT_EQ(packer.failedPath(), entries[raisingAt].name);
+    EXPECT_EQ(listener.calls, calls);
+    EXPECT_EQ(treeOf(dest), tree);
   }
 }
 
