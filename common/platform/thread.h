@@ -76,6 +76,3 @@ class Condition {
  private:
   std::unique_ptr<Impl> impl_;
 };
-
-// The number of processors this process may run on; at least 1.
-unsigned processorCount();
