@@ -267,7 +267,7 @@ TEST_F(PackerTest, IncompressibleFileIsStoredUncompressed) {
   TempDir dir;
   makeFolder(dir / "src");
   std::mt19937 random(11);
-  // Over the 1 MiB work buffer, so that the encoder's output limit is the
+  // Over the 1 MiB first output limit, so that the encoder's limit is the
   // file's length plus 1,029 bytes, which random bytes exceed.
   std::string noise(1100 * 1024, '\0');
   for (char& c : noise) c = static_cast<char>(random());
