@@ -39,7 +39,7 @@ void leaveOutThePack(std::vector<PackEntry>& entries, const std::string& packPat
 
 // The path of an entry whose name another entry has too on Windows, or
 // null. Two paths that strip to the same name, or to names that differ only
-// in letter case ("A.txt" and "a.txt", "Ã.txt" and "Ã©.txt"),
+// in letter case ("A.txt" and "a.txt", "É.txt" and "é.txt"),
 // would unpack onto each other there. Raises std::bad_alloc.
 const std::string* duplicateName(const std::vector<PackEntry>& entries) {
   struct Named {
@@ -48,7 +48,9 @@ const std::string* duplicateName(const std::vector<PackEntry>& entries) {
   };
   std::vector<Named> sorted;
   sorted.reserve(entries.size());
-  for (const PackEntry& entry : entries) sorted.push_back({foldedNameCase(entry.name.c_str()), &entry});
+  for (const PackEntry& entry : entries) {
+    sorted.push_back({foldedNameCase(entry.name.c_str()), &entry});
+  }
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Named& a, const Named& b) { return a.folded < b.folded; });
   for (std::size_t i = 1; i < sorted.size(); ++i) {

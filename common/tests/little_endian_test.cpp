@@ -35,7 +35,8 @@ TEST(LittleEndian, ValuesAndTheirBytes) {
   const struct {
     std::uint16_t value;
     std::uint8_t bytes[2];
-  } halves[] = {{0, {0x00, 0x00}}, {24, {0x18, 0x00}}, {0x1234, {0x34, 0x12}}, {0xFFFE, {0xFE, 0xFF}}};
+  } halves[] = {
+      {0, {0x00, 0x00}}, {24, {0x18, 0x00}}, {0x1234, {0x34, 0x12}}, {0xFFFE, {0xFE, 0xFF}}};
   for (const auto& c : halves) {
     for (int offset = 0; offset < 2; ++offset) {
       SCOPED_TRACE(testing::Message() << std::hex << c.value << " at " << offset);

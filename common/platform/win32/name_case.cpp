@@ -20,7 +20,8 @@ std::string foldedNameCase(const char* utf8) {
                     nullptr, nullptr, 0) != units) {
     return std::string(utf8);
   }
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, upper.c_str(), units, nullptr, 0, nullptr, nullptr);
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, upper.c_str(), units, nullptr, 0, nullptr, nullptr);
   std::string folded(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
   if (bytes > 0) {
     WideCharToMultiByte(CP_UTF8, 0, upper.c_str(), units, &folded[0], bytes, nullptr, nullptr);
