@@ -134,11 +134,9 @@ constexpr std::uint32_t kMaxLzmaExpansion = 16384;
 // reader refuses any other entry before it reserves memory for it.
 bool sizeFitsStoredBytes(const Entry& entry);
 
-// True when the name may be joined to a destination: it is not absolute
-// ("/" or "\" first), has no ":" (drive letters, alternate streams) and no
-// ".." component between "/" or "\" separators, nor any other component
-// made only of dots and spaces (Windows trims those, so ".. " would climb).
-// A "." component is harmless. The root's empty name is safe.
+// True when the name may be joined to a destination: Windows' path rule
+// (common/windows_path_rule.h) finds that it stays inside (not absolute, no
+// ":", no component of dots and spaces only). The root's empty name is safe.
 bool isSafeName(const char* name);
 
 }  // namespace PackFormat

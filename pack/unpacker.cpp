@@ -4,7 +4,7 @@
 // pack/unpack_pipeline.h, which decodes and writes on worker threads and
 // reports on the calling thread as one entry after the other would.
 #include "common/log.h"
-#include "common/platform/thread.h"
+#include "common/platform/machine.h"
 #include "pack/checksum.h"
 #include "pack/pack_format.h"
 #include "pack/packer_impl.h"
@@ -103,7 +103,7 @@ int Packer::unpack(Listener* listener, std::uint32_t size, const std::uint8_t* b
     UnpackPipelineSettings settings;
     settings.workers = impl.unpackWorkers;
     if (settings.workers == 0) {
-      const unsigned processors = processorCount();
+      const unsigned processors = Machine::processorCount();
       settings.workers = processors < kMaxUnpackWorkers ? processors : kMaxUnpackWorkers;
     }
     if (impl.unpackInFlight != 0) settings.budget = impl.unpackInFlight;

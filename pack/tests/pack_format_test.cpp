@@ -342,7 +342,7 @@ TEST(PackFormat, SafeNames) {
       {"/etc/passwd", false}, {"\\windows", false}, {"C:/x", false},
       {"c:x", false},       {"a/b:stream", false}, {"..", false},
       {"../x", false},      {"a/../../x", false},  {"a\\..\\x", false},
-      {"a/..", false},      {"a/./b", true},       {".. /x", false},
+      {"a/..", false},      {"a/./b", false},       {".. /x", false},
       {"a/. .", false},     {"...", false},        {"a/.. ", false},
       {"x. /y", true},
   };

@@ -3,6 +3,7 @@
 // listener's calls and the result are those of one entry after the other,
 // and a failure in the middle leaves nothing of the entries after it.
 #include "common/directory_walker.h"
+#include "common/platform/machine.h"
 #include "common/platform/paths.h"
 #include "common/platform/thread.h"
 #include "common/text.h"
@@ -421,7 +422,7 @@ TEST(Threads, LockAndConditionHandOver) {
     shared.mutex.unlock();
   }
   EXPECT_EQ(shared.counter, 40000);
-  EXPECT_GE(processorCount(), 1u);
+  EXPECT_GE(Machine::processorCount(), 1u);
 }
 
 }  // namespace

@@ -200,9 +200,19 @@ int runPack(const Options& options, bool showBar) {
     case Packer::kUnsupportedName:
       std::fprintf(stderr,
                    "zetpack: %s cannot go into a pack: its name has a \"\\\" or \":\", or "
-                   "comes out the same as another entry's once leading dots are removed\n",
+                   "Windows would take it for another entry's (the same once leading dots are "
+                   "removed and letter case is ignored)\n",
                    what);
       return kExitBadData;
+    case Packer::kOutOfMemory:
+      std::fprintf(stderr, "zetpack: memory ran out while packing %s\n", what);
+      return kExitOsError;
+    case Packer::kThreadFailed:
+      std::fprintf(stderr,
+                   "zetpack: a compressing thread could not be started for %s; try fewer "
+                   "--jobs\n",
+                   what);
+      return kExitOsError;
     default:
       std::fprintf(stderr, "zetpack: cannot write the pack %s\n", what);
       return kExitCantCreate;
