@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "installer/install_context.h"
 #include "installer/uninstall_manifest.h"
+#include "installer/uninstall_values.h"  // RegistryRoot
 
 #include <cstdint>
 #include <vector>
@@ -33,8 +34,6 @@ enum PackId : int {
   kPackTemporary = 6,
   kPackDocuments = 7,
 };
-
-enum class RegistryRoot { LocalMachine, CurrentUser };
 
 // Results of runInstall. Values are a wire format between the procedure
 // and the entry.
