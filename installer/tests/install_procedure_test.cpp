@@ -1,7 +1,9 @@
 #include "common/platform/filewriter.h"
 #include "common/platform/paths.h"
 #include "installer/folder_access.h"
+#include "common/log.h"
 #include "installer/install_journal.h"
+#include "installer/installer_log.h"
 #include "installer/install_procedure.h"
 #include "installer/tests/memory_channel.h"
 #include "installer/progress_monitor.h"
@@ -419,6 +421,32 @@ TEST(RunInstall, TheJournalOfAKilledAttemptIsTakenOver) {
     EXPECT_EQ(run.go(false), 3);
     EXPECT_FALSE(fileExists(run.install.c_str())) << "the killed attempt had made the install folder";
     EXPECT_FALSE(fileExists(shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str()));
+  }
+}
+
+// With a log file, the run says where it installs, each pack and file, and
+// why it failed.
+TEST(RunInstall, TheLogNamesTheLocationThePacksTheFilesAndTheReason) {
+  InstallRun run;
+  const std::string log = run.dir / "setup.log";
+  ASSERT_TRUE(startInstallerLog(("/LOG=" + log).c_str()));
+  run.host.addPack(3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "r")}));
+  std::vector<std::uint8_t> damaged = buildTestPack({folderEntry(""), storedEntry("b.txt", "bbbb")});
+  damaged[16] ^= 0xFF;
+  run.host.addPack(7, damaged);
+  EXPECT_EQ(run.go(false), 3);
+  stopInstallerLog();
+  Log::shutdown();
+  const std::string text = readFile(log);
+  const std::string documents = shellFolderPath(kShellFolderDocuments, "ZetTool").c_str();
+  for (const std::string& line : std::vector<std::string>{
+           "Installing Zet Tool into " + run.install + "\n",
+           "Unpacking pack 3 into " + run.install + "\n",
+           "Installed " + run.install + "/readme.txt\n",
+           "Pack 7 failed at b.txt: a file does not match its checksum (a damaged payload)\n",
+           "Removing what this installation made\n",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
   }
 }
 
