@@ -7,7 +7,7 @@
 #include "common/platform/paths.h"
 #include "pack/pack_format.h"
 
-#include <set>
+#include <algorithm>
 
 namespace {
 
@@ -113,9 +113,11 @@ void InstallJournal::note(const char* base, const std::string& relative) {
 
 void InstallJournal::beforePack(const char* destination, const std::uint8_t* bytes, std::uint32_t size) {
   const std::string base = orEmpty(destination);
-  std::set<std::string> seen;
+  std::vector<std::string> seen;  // kept sorted
   const auto consider = [&](const std::string& relative) {
-    if (!seen.insert(relative).second) return;
+    const auto at = std::lower_bound(seen.begin(), seen.end(), relative);
+    if (at != seen.end() && *at == relative) return;
+    seen.insert(at, relative);
     const std::string full = relative.empty() ? base : base + "/" + relative;
     if (!fileExists(full.c_str())) note(base.c_str(), relative);
   };
@@ -187,15 +189,16 @@ void InstallJournal::finish() {
     removeJournal();
     return;
   }
-  std::set<std::string> kept;
-  for (const TextCopy& file : installed.files()) kept.insert(folded(file.c_str()));
+  std::vector<std::string> kept;
+  for (const TextCopy& file : installed.files()) kept.push_back(folded(file.c_str()));
+  std::sort(kept.begin(), kept.end());
 
   std::vector<TextCopy> gone;
   std::vector<std::size_t> bases;
   const auto collect = [&](const ManifestReader& reader) {
     for (std::size_t i = 0; i < reader.files().size(); ++i) {
       const char* file = reader.files()[i].c_str();
-      if (kept.count(folded(file)) != 0) continue;
+      if (std::binary_search(kept.begin(), kept.end(), folded(file))) continue;
       gone.emplace_back(file);
       bases.push_back(reader.baseLengths()[i]);
     }
