@@ -113,20 +113,20 @@ void InstallJournal::note(const char* base, const std::string& relative) {
 
 void InstallJournal::beforePack(const char* destination, const std::uint8_t* bytes, std::uint32_t size) {
   const std::string base = orEmpty(destination);
-  std::vector<std::string> seen;  // kept sorted
-  const auto consider = [&](const std::string& relative) {
-    const auto at = std::lower_bound(seen.begin(), seen.end(), relative);
-    if (at != seen.end() && *at == relative) return;
-    seen.insert(at, relative);
-    const std::string full = relative.empty() ? base : base + "/" + relative;
-    if (!fileExists(full.c_str())) note(base.c_str(), relative);
-  };
-  consider("");
+  // Each entry and the folders above it, once each: the unpacker makes a
+  // missing folder even when the pack has no entry of its own for it.
+  std::vector<std::string> paths(1, std::string());
   for (const std::string& name : entryNames(bytes, size)) {
     for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
-      consider(name.substr(0, slash));
+      paths.push_back(name.substr(0, slash));
     }
-    consider(name);
+    paths.push_back(name);
+  }
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  for (const std::string& relative : paths) {
+    const std::string full = relative.empty() ? base : base + "/" + relative;
+    if (!fileExists(full.c_str())) note(base.c_str(), relative);
   }
   write();
 }
