@@ -57,6 +57,9 @@ class InstallJournal {
   // when it is not there yet, and rewrites the journal.
   void beforeFile(const char* base, const char* name);
 
+  // Whether begin found an earlier manifest of this product.
+  bool upgrading() const { return earlier_ != nullptr; }
+
   // After a failure: removes what the journal names and the folders above
   // the install folder that begin made, then the journal.
   void rollBack();

@@ -6,6 +6,8 @@
 #include "installer/progress_monitor.h"
 #include "pack/packer.h"
 
+#include <string>
+
 namespace {
 
 // Whether a pack of this id is unpacked for the chosen bitness.
@@ -73,11 +75,28 @@ int unpackOne(const PackResource& pack, const std::uint8_t* bytes, const char* d
   return result;
 }
 
+// What the completion made that the journal does not name.
+struct Completion {
+  bool registered = false;
+  RegistryRoot root = RegistryRoot::LocalMachine;
+  std::string shortcut;  // as recorded, "/" separators
+};
+
+// The line the shortcut added to the manifest, if it added one.
+std::string shortcutLine(const UninstallManifest& manifest, std::size_t linesBefore) {
+  const std::vector<TextCopy>& lines = manifest.lines();
+  if (lines.size() <= linesBefore) return std::string();
+  const std::string line = lines.back().c_str();
+  const std::string prefix = std::string(ManifestKey::kAbsolute) + ' ';
+  if (line.compare(0, prefix.size(), prefix) != 0 || line.size() <= prefix.size() + 1) return std::string();
+  return line.substr(prefix.size(), line.size() - prefix.size() - 1);
+}
+
 // Everything from the first pack to the written manifest, each creation
 // noted in the journal first, so that a failure can take it back.
 int installPayload(InstallContext& context, InstallHost& host, const std::vector<PackResource>& packs,
                    const Destinations& folders, bool temporaryMade, UninstallManifest& manifest,
-                   ProgressMonitor& monitor, InstallJournal& journal) {
+                   ProgressMonitor& monitor, InstallJournal& journal, Completion& done) {
   const InstallSettings& settings = context.settings;
   std::uint32_t estimatedBytes = 0;
   for (const PackResource& pack : packs) {
@@ -108,12 +127,20 @@ int installPayload(InstallContext& context, InstallHost& host, const std::vector
   copyUninstaller(context.installPath(), settings, manifest);
 
   const std::uint32_t estimatedKiB = estimatedBytes >> 10;
-  if (!host.registerUninstall(RegistryRoot::LocalMachine, context, manifest, estimatedKiB) &&
-      !host.registerUninstall(RegistryRoot::CurrentUser, context, manifest, estimatedKiB)) {
+  if (host.registerUninstall(RegistryRoot::LocalMachine, context, manifest, estimatedKiB)) {
+    done.registered = true;
+  } else if (host.registerUninstall(RegistryRoot::CurrentUser, context, manifest, estimatedKiB)) {
+    done.registered = true;
+    done.root = RegistryRoot::CurrentUser;
+  } else {
     Log::write("ERR", "Unable to create install registry settings.\n");
   }
 
-  if (context.createDesktopShortcut) host.createShortcut(context, manifest);
+  if (context.createDesktopShortcut) {
+    const std::size_t linesBefore = manifest.lines().size();
+    host.createShortcut(context, manifest);
+    done.shortcut = shortcutLine(manifest, linesBefore);
+  }
 
   if (temporaryMade) host.runPostInstallPlugin(folders.temporary.c_str());
 
@@ -176,11 +203,18 @@ int runInstall(InstallContext& context, InstallHost& host) {
     return kInstallWriteFailed;
   }
   int result = kInstallWriteFailed;
+  Completion done;
   try {
-    result = installPayload(context, host, packs, folders, temporaryMade, manifest, monitor, journal);
+    result = installPayload(context, host, packs, folders, temporaryMade, manifest, monitor, journal, done);
   } catch (...) {
     Log::write("ERR", "The installation stopped on an unexpected error\n");
     journal.rollBack();
+    if (!journal.upgrading()) {
+      // Nothing earlier to point at: a registration or shortcut left now
+      // would lead to a product that is not there.
+      if (done.registered) host.unregister(done.root, context);
+      if (!done.shortcut.empty()) deleteFileUtf8(done.shortcut.c_str());
+    }
     if (temporaryMade) host.removeTemporaryFolder(folders.temporary.c_str());
     throw;
   }

@@ -65,8 +65,10 @@ class FakeHost final : public InstallHost {
     if (ok) manifest.addLine("RK", root == RegistryRoot::LocalMachine ? "HKLM key" : "HKCU key");
     return ok;
   }
+  void unregister(RegistryRoot root, InstallContext&) override { unregistered.push_back(root); }
   void createShortcut(InstallContext&, UninstallManifest& manifest) override {
     ++shortcuts;
+    if (!shortcutPath.empty()) writeFile(shortcutPath, "link");
     manifest.recordPath(nullptr, shortcutPath.empty() ? "C:\\Desktop\\Zet Tool.lnk" : shortcutPath.c_str());
   }
   void runPostInstallPlugin(const char* temporaryFolder) override {
@@ -82,6 +84,7 @@ class FakeHost final : public InstallHost {
   bool machineWritable = true;
   bool userWritable = true;
   std::vector<RegistryRoot> roots;
+  std::vector<RegistryRoot> unregistered;
   std::uint32_t kib = 0xFFFFFFFF;
   int shortcuts = 0;
   std::string pluginFolder;
@@ -573,6 +576,33 @@ TEST(RunInstall, UnregisteredInstallIsLoggedAndStillSucceeds) {
   EXPECT_TRUE(log.contains("Unable to create install registry settings.\n"));
   EXPECT_EQ(run.host.kib, 4u);
   EXPECT_EQ(run.pipe.written(), std::vector<std::uint32_t>{100});
+}
+
+// A fresh install whose manifest cannot be written takes back its
+// registration and shortcut as well; an upgrade keeps them for the earlier
+// version, which stays installed.
+TEST(RunInstall, AFreshInstallThatFailsAtTheManifestTakesBackItsRegistrationAndShortcut) {
+  for (const bool upgrade : {false, true}) {
+    SCOPED_TRACE(upgrade ? "upgrade" : "fresh");
+    InstallRun run;
+    run.host.addPack(3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "r")}));
+    const std::string linkPath = shellFolderPath(kShellFolderDesktop, "Zet Tool.lnk").c_str();
+    run.host.shortcutPath = linkPath;
+    if (upgrade) ASSERT_EQ(run.go(false, true), 0);
+    if (!upgrade) makeFolder(run.install);
+    makeFolder(run.install + "/uninstall.info.new");
+    run.host.machineWritable = false;  // registered under the user's part this time
+    EXPECT_THROW(run.go(false, true), FileWriter::open_error);
+    if (upgrade) {
+      EXPECT_TRUE(run.host.unregistered.empty());
+      EXPECT_TRUE(fileExists(linkPath.c_str()));
+      EXPECT_EQ(readFile(run.install + "/readme.txt"), "r") << "the earlier version's file";
+    } else {
+      EXPECT_EQ(run.host.unregistered, std::vector<RegistryRoot>{RegistryRoot::CurrentUser});
+      EXPECT_FALSE(fileExists(linkPath.c_str()));
+    }
+    removeEmptyFolder((run.install + "/uninstall.info.new").c_str());
+  }
 }
 
 TEST(RunInstall, ManifestThatCannotBeCreatedLeavesTheProcedure) {
