@@ -20,12 +20,16 @@ std::string withSlashes(std::string text) {
   return text;
 }
 
-// A path as the file system compares it, as far as that can be told without
-// it: separators alike and ASCII letters without case.
+// A path as the file system may compare it: separators alike, ASCII letters
+// without case, and every other byte of a multi-byte character taken as
+// any other (Windows folds their case by its own table). Two paths that
+// fold alike may be one file: an earlier path that folds like a new one is
+// never removed, at worst an earlier file stays.
 std::string folded(const char* path) {
   std::string text = withSlashes(path);
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (static_cast<unsigned char>(c) >= 0x80) c = '\x80';
   }
   return text;
 }

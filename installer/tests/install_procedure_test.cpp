@@ -311,7 +311,8 @@ TEST(RunInstall, AnUpgradeLeavesExactlyTheNewVersion) {
   CurrentFolder here(run.dir);
   run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v1"),
                                      storedEntry("bin/old.dll", "old"), folderEntry("plugins"),
-                                     storedEntry("plugins/p.dll", "p"), storedEntry("Readme.txt", "r1")}));
+                                     storedEntry("plugins/p.dll", "p"), storedEntry("Readme.txt", "r1"),
+                                     storedEntry("\xC3\x9C.txt", "u1")}));
   run.host.addPack(5, buildTestPack({folderEntry(""), storedEntry("cache.bin", "c")}));
   const std::string linkPath = shellFolderPath(kShellFolderDesktop, "Zet Tool.lnk").c_str();
   run.host.shortcutPath = linkPath;
@@ -323,12 +324,15 @@ TEST(RunInstall, AnUpgradeLeavesExactlyTheNewVersion) {
 
   InstallRun::Host second(run.dir);
   second.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v2"),
-                                   storedEntry("bin/new.dll", "new"), storedEntry("readme.txt", "r2")}));
+                                   storedEntry("bin/new.dll", "new"), storedEntry("readme.txt", "r2"),
+                                   storedEntry("\xC3\xBC.txt", "u2")}));
   ASSERT_EQ(run.go(false, false, &second), 0);
 
   EXPECT_EQ(readFile(run.install + "/bin/tool.exe"), "v2");
   EXPECT_EQ(readFile(run.install + "/bin/new.dll"), "new");
   EXPECT_EQ(readFile(run.install + "/readme.txt"), "r2") << "another case of the same name is the same file";
+  // "\xC3\x9C.txt" and "\xC3\xBC.txt" are one file on Windows: never removed.
+  EXPECT_TRUE(fileExists((run.install + "/\xC3\x9C.txt").c_str()));
   EXPECT_FALSE(fileExists((run.install + "/bin/old.dll").c_str()));
   EXPECT_FALSE(fileExists((run.install + "/plugins/p.dll").c_str()));
   EXPECT_EQ(readFile(run.install + "/plugins/mine.txt"), "the user's own");
@@ -337,7 +341,7 @@ TEST(RunInstall, AnUpgradeLeavesExactlyTheNewVersion) {
   EXPECT_FALSE(fileExists((run.install + "/" + kJournalFileName).c_str()));
   EXPECT_EQ(run.manifestFile(),
             "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
-            "PF \nPF bin\nPF bin/tool.exe\nPF bin/new.dll\nPF readme.txt\n"
+            "PF \nPF bin\nPF bin/tool.exe\nPF bin/new.dll\nPF readme.txt\nPF \xC3\xBC.txt\n"
             "PF uninstall.exe\nRK HKLM key\nPF uninstall.info\n");
 }
 
