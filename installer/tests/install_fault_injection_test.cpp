@@ -86,6 +86,8 @@ class Host final : public InstallHost {
     manifest.addLine("RK", "HKLM key");
     return true;
   }
+  // The registration is a manifest line only: nothing to take back.
+  void unregister(RegistryRoot, InstallContext&) override {}
   void createShortcut(InstallContext&, UninstallManifest& manifest) override {
     manifest.recordPath(nullptr, "C:\\Desktop\\Zet Faults.lnk");
   }

@@ -86,6 +86,10 @@ bool deleteFileUtf8(const char* utf8Path) {
   return !toWide(utf8Path).empty() && ::unlink(utf8Path) == 0;
 }
 
+bool replaceFileUtf8(const char* fromUtf8, const char* toUtf8) {
+  return !toWide(fromUtf8).empty() && !toWide(toUtf8).empty() && std::rename(fromUtf8, toUtf8) == 0;
+}
+
 void removeTree(const char* utf8Path) {
   if (!fileExists(utf8Path)) return;
   auto remove = [](const char* path, const struct stat*, int, struct FTW*) -> int {

@@ -86,6 +86,13 @@ bool deleteFileUtf8(const char* utf8Path) {
   return !path.empty() && DeleteFileW(path.c_str());
 }
 
+bool replaceFileUtf8(const char* fromUtf8, const char* toUtf8) {
+  const WideText from = toWide(fromUtf8);
+  const WideText to = toWide(toUtf8);
+  return !from.empty() && !to.empty() &&
+         MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 void removeTree(const char* utf8Path) {
   const WideText path = toWide(utf8Path);
   if (path.empty() || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
