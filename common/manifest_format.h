@@ -13,6 +13,11 @@
 #include <string>
 
 constexpr char kManifestFileName[] = "uninstall.info";
+// Beside the manifest, in the same format: what an installation attempt
+// made, written before it made it. An attempt that is stopped, or that
+// finished but could not delete it, leaves it there; the next installation
+// and the uninstaller take it over.
+constexpr char kJournalFileName[] = "uninstall.journal";
 constexpr char kManifestHeader[] = "VERSION-1\n";
 constexpr std::size_t kManifestHeaderLength = sizeof kManifestHeader - 1;
 

@@ -39,15 +39,12 @@ std::string folded(const char* path) {
 std::vector<std::string> entryNames(const std::uint8_t* bytes, std::uint32_t size) {
   using namespace PackFormat;
   std::vector<std::string> names;
-  if (bytes == nullptr || size < kHeaderSize || readU32(bytes) != kMagic) return names;
-  const std::uint32_t directorySize = readU32(bytes + 12);
-  if (directorySize > size - kHeaderSize) return names;
-  for (std::uint32_t offset = size - directorySize; offset < size;) {
-    Entry entry;
-    std::uint32_t length = 0;
-    if (readRecord(bytes, size, offset, entry, length) != RecordCheck::kGood) break;
+  Header header;
+  if (bytes == nullptr || readHeader(bytes, size, header) != HeaderCheck::kGood) return names;
+  Entry entry;
+  for (RecordIterator records(bytes, size, header); !records.atEnd();) {
+    if (records.next(entry) != RecordCheck::kGood) break;
     if (isSafeName(entry.name)) names.emplace_back(withSlashes(entry.name));
-    offset += length;
   }
   return names;
 }
@@ -85,7 +82,19 @@ bool InstallJournal::begin(ProgressMonitor& monitor) {
   const std::unique_ptr<ManifestReader> stopped = readOurs(path(kJournalFileName), "journal");
   if (stopped) {
     Log::write("LOG", "Taking over the journal of an installation that was stopped\n");
-    for (const TextCopy& line : stopped->lines()) lines_.emplace_back(line.c_str());
+    // A journal beside a manifest that names the same paths is that of an
+    // installation that finished (and could not delete it, or was stopped
+    // just after its manifest): those paths are the earlier version's, and
+    // a failure now must leave them.
+    std::vector<std::string> earlierFiles;
+    if (earlier_) {
+      for (const TextCopy& file : earlier_->files()) earlierFiles.push_back(folded(file.c_str()));
+      std::sort(earlierFiles.begin(), earlierFiles.end());
+    }
+    for (std::size_t i = 0; i < stopped->lines().size(); ++i) {
+      if (std::binary_search(earlierFiles.begin(), earlierFiles.end(), folded(stopped->files()[i].c_str()))) continue;
+      lines_.emplace_back(stopped->lines()[i].c_str());
+    }
   }
 
   if (!isDirectory(installPath_.c_str())) {
@@ -96,15 +105,17 @@ bool InstallJournal::begin(ProgressMonitor& monitor) {
       if (!isSeparator(installPath_[i]) || isSeparator(installPath_[i - 1])) continue;
       const std::string folder = installPath_.substr(0, i);
       if (folder.back() == ':' || isDirectory(folder.c_str())) continue;
-      if (createFolder(folder.c_str())) createdAbove_.push_back(folder);
-    }
-    if (!createFolder(installPath_.c_str()) && !isDirectory(installPath_.c_str())) {
-      Log::write("ERR", "Unable to create the install folder %s\n", installPath_.c_str());
-      rollBack();
-      return false;
+      // Noted before it is made: nothing that fails after the creation
+      // (an allocation) can lose it.
+      createdAbove_.push_back(folder);
+      if (!createFolder(folder.c_str())) createdAbove_.pop_back();
     }
     const std::string destination = withSlashes(installPath_);
     lines_.push_back(std::string(manifest_.keyFor(destination.c_str())) + ' ');
+    if (!createFolder(installPath_.c_str()) && !isDirectory(installPath_.c_str())) {
+      Log::write("ERR", "Unable to create the install folder %s\n", installPath_.c_str());
+      return false;
+    }
     monitor.onDirectory(destination.c_str(), "");
   }
   write();
@@ -167,8 +178,11 @@ std::unique_ptr<ManifestReader> InstallJournal::journalAsRead() const {
 }
 
 void InstallJournal::removeJournal() {
+  // Paths formed without the heap: this runs after failures, allocation
+  // failures among them, and must not fail itself.
   for (const char* name : {kJournalFileName, "uninstall.journal.new", "uninstall.info.new"}) {
-    deleteFileUtf8(path(name).c_str());  // best effort: gone, or never there
+    ManifestReader::Path file;
+    if (joinSlash(file, installPath_.c_str(), name)) deleteFileUtf8(file.c_str());  // best effort: gone, or never there
   }
 }
 
@@ -184,21 +198,39 @@ void InstallJournal::rollBack() {
 }
 
 void InstallJournal::finish() {
+  // The installation is complete once its manifest is written: nothing from
+  // here on fails it. What cannot be done stays, with a word on "WARN".
+  std::vector<TextCopy> gone;
+  std::vector<std::size_t> bases;
+  try {
+    collectDropped(gone, bases);
+  } catch (...) {
+    Log::write("WARN", "Unable to tell what the new version no longer has; nothing earlier is removed\n");
+    gone.clear();
+    bases.clear();
+  }
+  removeJournal();
+  try {
+    for (const TextCopy& file : gone) Log::write("LOG", "Removing what the new version no longer has: %s\n", file.c_str());
+    removeListed(gone, bases);
+  } catch (...) {
+    Log::write("WARN", "Unable to remove all that the new version no longer has\n");
+  }
+}
+
+void InstallJournal::collectDropped(std::vector<TextCopy>& gone, std::vector<std::size_t>& bases) const {
   ManifestReader installed(installPath_.c_str());
   try {
     installed.read(path(kManifestFileName).c_str());
   } catch (const zet::exception&) {
     // Without the new manifest nothing can be told apart: nothing goes.
     Log::write("WARN", "Unable to read the new manifest back; nothing earlier is removed\n");
-    removeJournal();
     return;
   }
   std::vector<std::string> kept;
   for (const TextCopy& file : installed.files()) kept.push_back(folded(file.c_str()));
   std::sort(kept.begin(), kept.end());
 
-  std::vector<TextCopy> gone;
-  std::vector<std::size_t> bases;
   const auto collect = [&](const ManifestReader& reader) {
     for (std::size_t i = 0; i < reader.files().size(); ++i) {
       const char* file = reader.files()[i].c_str();
@@ -209,7 +241,4 @@ void InstallJournal::finish() {
   };
   if (earlier_) collect(*earlier_);
   collect(*journalAsRead());
-  removeJournal();
-  for (const TextCopy& file : gone) Log::write("LOG", "Removing what the new version no longer has: %s\n", file.c_str());
-  removeListed(gone, bases);
 }

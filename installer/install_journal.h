@@ -7,7 +7,9 @@
 // replaces belongs to whoever had it). It is rewritten whole before each
 // pack, so that an attempt that is killed midway leaves a journal that
 // names at least everything it made. The next attempt into the same folder
-// takes that journal over like an earlier manifest.
+// takes that journal over like an earlier manifest, less the paths that the
+// earlier manifest names (a finished installation whose journal stayed:
+// those are the earlier version's); the uninstaller takes it over too.
 //
 // When the attempt fails, everything the journal names goes (and the
 // folders above the install folder that the attempt made), so a fresh
@@ -22,6 +24,7 @@
 #pragma once
 
 #include "common/install_settings.h"
+#include "common/manifest_format.h"  // kJournalFileName
 #include "common/manifest_reader.h"
 #include "common/text.h"
 #include "installer/progress_monitor.h"
@@ -31,8 +34,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-constexpr char kJournalFileName[] = "uninstall.journal";
 
 class InstallJournal {
  public:
@@ -46,7 +47,8 @@ class InstallJournal {
   // only when it is of this product), makes the install folder when it is
   // missing (the folders above it too) and records it in the manifest
   // through monitor, and writes the journal. False, with "ERR" logged, when
-  // the install folder cannot be made.
+  // the install folder cannot be made: rollBack then removes the folders
+  // above it that it made.
   bool begin(ProgressMonitor& monitor);
 
   // Before a pack of a recorded destination is unpacked: notes each of its
@@ -73,6 +75,9 @@ class InstallJournal {
   void note(const char* base, const std::string& relative);
   void write();
   void removeJournal();
+  // What the earlier manifest and the taken-over journal name and the new
+  // manifest does not, with the lengths of their bases.
+  void collectDropped(std::vector<TextCopy>& gone, std::vector<std::size_t>& bases) const;
   // The journal's lines as the reader takes them: full paths and bases.
   std::unique_ptr<ManifestReader> journalAsRead() const;
   // Reads the manifest at path when it is there and of this product.

@@ -180,6 +180,10 @@ int runInstall(InstallContext& context, InstallHost& host) {
   const char* productName = orEmpty(settings.productName);
   Destinations folders;
   folders.temporary = host.temporaryDestination(productName);
+  folders.commonData = host.shellDestination(kShellFolderCommonAppData, productName);
+  folders.localData = host.shellDestination(kShellFolderLocalAppData, productName);
+  folders.documents = host.shellDestination(kShellFolderDocuments, productName);
+  InstallJournal journal(settings, manifest, context.installPath());
   // A left-over of an earlier run that failed.
   if (!folders.temporary.empty()) removeTree(folders.temporary.c_str());
   // The plug-in is loaded from this folder, so it must be one this run
@@ -193,19 +197,15 @@ int runInstall(InstallContext& context, InstallHost& host) {
     }
     temporaryMade = true;
   }
-  folders.commonData = host.shellDestination(kShellFolderCommonAppData, productName);
-  folders.localData = host.shellDestination(kShellFolderLocalAppData, productName);
-  folders.documents = host.shellDestination(kShellFolderDocuments, productName);
 
-  InstallJournal journal(settings, manifest, context.installPath());
-  if (!journal.begin(monitor)) {
-    if (temporaryMade) host.removeTemporaryFolder(folders.temporary.c_str());
-    return kInstallWriteFailed;
-  }
+  // From here on whatever stops the run, a failure or an exception (an
+  // allocation that fails included), takes back what the run made.
   int result = kInstallWriteFailed;
   Completion done;
   try {
-    result = installPayload(context, host, packs, folders, temporaryMade, manifest, monitor, journal, done);
+    if (journal.begin(monitor)) {
+      result = installPayload(context, host, packs, folders, temporaryMade, manifest, monitor, journal, done);
+    }
   } catch (...) {
     Log::write("ERR", "The installation stopped on an unexpected error\n");
     journal.rollBack();

@@ -371,6 +371,35 @@ TEST(RunInstall, AFailedUpgradeLeavesTheEarlierVersionInstalled) {
   EXPECT_FALSE(fileExists((run.install + "/" + kJournalFileName).c_str()));
 }
 
+// A finished installation that could not delete its journal (or was stopped
+// right after its manifest) leaves one that names the installed paths. A
+// later upgrade that fails must still leave the earlier version: those
+// paths are the manifest's, not a stopped attempt's.
+TEST(RunInstall, AJournalBesideTheManifestOfAFinishedInstallTakesNothingOfIt) {
+  InstallRun run;
+  run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v1"),
+                                     storedEntry("bin/keep.dll", "k")}));
+  ASSERT_EQ(run.go(false), 0);
+  const std::string earlier = run.manifestFile();
+  // What that install's journal named, as it wrote it.
+  writeFile(run.install + "/" + kJournalFileName,
+            "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
+            "PF \nPF bin\nPF bin/tool.exe\nPF bin/keep.dll\n");
+
+  InstallRun::Host second(run.dir);
+  second.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/new.dll", "new")}));
+  std::vector<std::uint8_t> failing = buildTestPack({folderEntry(""), storedEntry("data.txt", "dddd")});
+  failing[16] ^= 0xFF;
+  second.addPack(5, failing);
+  EXPECT_EQ(run.go(false, false, &second), 3);
+
+  EXPECT_EQ(readFile(run.install + "/bin/tool.exe"), "v1");
+  EXPECT_EQ(readFile(run.install + "/bin/keep.dll"), "k");
+  EXPECT_FALSE(fileExists((run.install + "/bin/new.dll").c_str())) << "what the failed attempt added goes";
+  EXPECT_EQ(run.manifestFile(), earlier);
+  EXPECT_FALSE(fileExists((run.install + "/" + kJournalFileName).c_str()));
+}
+
 // An earlier manifest of another product in the chosen folder: its files
 // are not this product's to remove.
 TEST(RunInstall, AnotherProductsFilesAreLeftAlone) {
@@ -592,7 +621,9 @@ TEST(RunInstall, AFreshInstallThatFailsAtTheManifestTakesBackItsRegistrationAndS
     run.host.addPack(3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "r")}));
     const std::string linkPath = shellFolderPath(kShellFolderDesktop, "Zet Tool.lnk").c_str();
     run.host.shortcutPath = linkPath;
-    if (upgrade) ASSERT_EQ(run.go(false, true), 0);
+    if (upgrade) {
+      ASSERT_EQ(run.go(false, true), 0);
+    }
     if (!upgrade) makeFolder(run.install);
     makeFolder(run.install + "/uninstall.info.new");
     run.host.machineWritable = false;  // registered under the user's part this time
