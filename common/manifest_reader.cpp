@@ -7,6 +7,7 @@
 #include "common/platform/paths.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -77,6 +78,17 @@ void ManifestReader::readLine(const char* line) {
   knowDesktops();
   std::string copy = orEmpty(line);
   handleLine(&copy[0]);
+}
+
+void ManifestReader::addPathsOf(const ManifestReader& other) {
+  std::set<std::string> listed;
+  for (const TextCopy& file : files_) listed.insert(file.c_str());
+  for (std::size_t i = 0; i < other.files_.size(); ++i) {
+    if (!listed.insert(other.files_[i].c_str()).second) continue;
+    files_.emplace_back(other.files_[i].c_str());
+    lines_.emplace_back(other.lines_[i].c_str());
+    baseLengths_.push_back(other.baseLengths_[i]);
+  }
 }
 
 void ManifestReader::handleLine(char* line) {

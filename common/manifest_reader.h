@@ -44,6 +44,10 @@ class ManifestReader {
   // Takes one line (without its line end) by the same rules, as if it came
   // next in a manifest: the installer reads its journal back this way.
   void readLine(const char* line);
+  // Takes over the file and folder paths of other (a journal read beside
+  // this manifest) that this one does not list yet, each with its line and
+  // its base's length, after this one's own.
+  void addPathsOf(const ManifestReader& other);
 
   const char* installFolder() const { return installFolder_.c_str(); }
   const char* guid() const { return guid_.c_str(); }

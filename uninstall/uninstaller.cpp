@@ -8,6 +8,7 @@
 #include "uninstall/directory_list.h"
 
 #include <cstring>
+#include <string>
 
 Uninstaller::Uninstaller(const char* installFolder, RegistryKeyDeleter& registry)
     : manifest_(installFolder), registry_(registry) {}
@@ -21,6 +22,32 @@ Uninstaller::Path Uninstaller::manifestPath() const {
 void Uninstaller::readManifest() {
   const Path path = manifestPath();
   manifest_.read(path.c_str());
+  takeJournal();
+}
+
+void Uninstaller::takeJournal() {
+  Path path;
+  if (*manifest_.installFolder() == 0 || !joinSlash(path, manifest_.installFolder(), kJournalFileName) ||
+      !fileExists(path.c_str())) {
+    return;
+  }
+  ManifestReader journal(manifest_.installFolder());
+  try {
+    journal.read(path.c_str());
+  } catch (const zet::exception&) {
+    Log::write("WARN", "Leaving the journal alone: it cannot be read (%s)\n", path.c_str());
+    return;
+  }
+  if (*manifest_.guid() == 0 || std::strcmp(journal.guid(), manifest_.guid()) != 0) {
+    // Another product's attempt: what it made is not this product's.
+    Log::write("WARN", "Leaving the journal of another product alone: %s\n", path.c_str());
+    return;
+  }
+  manifest_.addPathsOf(journal);
+  const std::string own = std::string(ManifestKey::kInstallFolder) + ' ' + kJournalFileName;
+  ManifestReader itself(manifest_.installFolder());
+  itself.readLine(own.c_str());
+  manifest_.addPathsOf(itself);
 }
 
 void Uninstaller::deleteFiles() { removeListed(manifest_.files(), manifest_.baseLengths()); }

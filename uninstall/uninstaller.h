@@ -30,6 +30,13 @@ class Uninstaller {
   // installation of ours can have written is taken). Raises
   // File::open_error when it cannot be opened and version_error when its
   // first line is wrong; an empty file is an empty manifest.
+  //
+  // A journal beside it ("uninstall.journal": an installation attempt that
+  // was stopped, or one that finished but could not delete it) is read by
+  // the same rules and, when it is of the manifest's product (same GUID),
+  // what it names and the journal itself are listed after the manifest's
+  // own paths. A journal that cannot be read, or of another product, is
+  // left alone with a "WARN" line.
   void readManifest();
 
   const char* guid() const { return manifest_.guid(); }
@@ -76,6 +83,8 @@ class Uninstaller {
   bool keepWhatRemains(const char* uninstallerPath);
 
  private:
+  void takeJournal();
+
   ManifestReader manifest_;
   RegistryKeyDeleter& registry_;
 };

@@ -233,6 +233,44 @@ TEST_F(DeletionTest, EverythingListedLeavesNoInstallFolder) {
   EXPECT_TRUE(registry.calls.empty());
 }
 
+// A journal beside the manifest: an installation attempt that was stopped
+// (an upgrade's new files) or a finished one that could not delete it. Of
+// the manifest's product, what it names goes with the rest, and so does the
+// journal; of another product, or unreadable, it and its files stay.
+TEST_F(DeletionTest, AJournalBesideTheManifestGoesWithWhatItNamesWhenItIsOfTheProduct) {
+  const std::string manifest =
+      "VERSION-1\nGUID {G}\nPRODUCT Demo\nPF \nPF a\nPF a/f2\nPF top.txt\nPF uninstall.info\n";
+  const struct {
+    const char* what;
+    std::string journal;
+    bool taken;
+  } cases[] = {
+      {"of the product", "VERSION-1\nGUID {G}\nPRODUCT Demo\nPF a\nPF a/b\nPF a/b/f1\nPF top.txt\n", true},
+      {"of another product", "VERSION-1\nGUID {H}\nPRODUCT Demo\nPF a\nPF a/b\nPF a/b/f1\n", false},
+      {"unreadable", "VERSION-2\nGUID {G}\nPF a/b/f1\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (&c != &cases[0]) SetUp();  // the tree again
+    writeManifest(manifest);
+    writeFile(in(kJournalFileName), c.journal);
+    LogCapture log({"WARN"});
+    Uninstaller uninstaller(dir.path().c_str(), registry);
+    uninstaller.readManifest();
+    const std::vector<std::string> files = strings(uninstaller.files());
+    EXPECT_EQ(std::count(files.begin(), files.end(), in("top.txt")), 1) << "a path named twice is listed once";
+    uninstaller.deleteFiles();
+    uninstaller.deleteDirectories();
+    EXPECT_FALSE(fileExists(in("a/f2").c_str()));
+    EXPECT_EQ(fileExists(in("a/b/f1").c_str()), !c.taken);
+    EXPECT_EQ(fileExists(in(kJournalFileName).c_str()), !c.taken);
+    EXPECT_EQ(log.messages().empty(), c.taken);
+    EXPECT_TRUE(fileExists(in("keep/extra").c_str()));
+    for (const char* name : {"a", "keep", "empty", "c", "top.txt", "uninstall.info", kJournalFileName})
+      removeTree(in(name).c_str());
+  }
+}
+
 TEST_F(DeletionTest, AnEmptyManifestRemovesOnlyEmptyFolders) {
   writeManifest("");
   Uninstaller uninstaller(dir.path().c_str(), registry);
