@@ -1,12 +1,14 @@
 // The whole install procedure with each of its failure points failed in
-// turn: the nth file creation, write, folder creation or (where the binary
-// counts them) allocation fails, for n = 1, 2, ... until a run completes
-// without reaching n. Every run must end with a failure code or an
-// exception (the entry turns both into its exit code) and without the
-// final 100 on the pipe, or be a complete install when the failure was
-// absorbed; nothing may appear outside what a complete install writes.
+// turn: the nth file creation, write, folder creation, file deletion or
+// (where the binary counts them) allocation fails, for n = 1, 2, ... until
+// a run completes without reaching n. A run that fails (a failure code or
+// an exception, which the entry turns into its exit code) never reports
+// the final 100 and leaves exactly what was there before it: nothing of the
+// attempt, its journal and temporary folder included. A run that succeeds
+// is a complete install and leaves no journal.
 #include "common/directory_walker.h"
 #include "common/platform/paths.h"
+#include "common/manifest_format.h"
 #include "installer/install_procedure.h"
 #include "installer/tests/memory_channel.h"
 #include "installer/tests/shell_root.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -106,9 +109,35 @@ struct Outcome {
   bool threw = false;
   int result = -1;
   bool reported100 = false;
-  std::set<std::string> paths;  // under the test's folder and the data folders
+  std::set<std::string> before;  // what was there when the install started
+  std::set<std::string> paths;   // what was there after it, under the test's folder and the data folders
   std::string manifest;
 };
+
+// Paths under the test's folder ("" is the folder, "/Apps" below it) and the
+// product's data folders ("data<id>", "data<id>/...").
+void collectAll(const TempDir& dir, std::set<std::string>& paths) {
+  collect(dir.path(), "", paths);
+  for (int id : kDataFolders)
+    collect(shellFolderPath(id, kProduct).c_str(), "data" + std::to_string(id), paths);
+}
+
+// Whether paths is one path and none, some or all of the folders above it.
+bool onePathAndWhatHoldsIt(const std::set<std::string>& paths) {
+  if (paths.empty()) return false;
+  const std::string& deepest = *std::max_element(
+      paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+  for (const std::string& path : paths) {
+    if (path != deepest && (deepest.compare(0, path.size(), path) != 0 || deepest[path.size()] != '/')) return false;
+  }
+  return true;
+}
+
+std::string listed(const std::set<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) text += "\n  " + path;
+  return text;
+}
 
 Outcome installOnce(unsigned long n, unsigned kinds) {
   TempDir dir;
@@ -129,6 +158,7 @@ Outcome installOnce(unsigned long n, unsigned kinds) {
   request.createDesktopShortcut = true;
   request.installPath.assign(install.c_str());
   Outcome outcome;
+  collectAll(dir, outcome.before);
   {
     CurrentFolder here(dir);
     InstallContext context(*settings, pipe, request);
@@ -142,12 +172,8 @@ Outcome installOnce(unsigned long n, unsigned kinds) {
   }
   const auto& values = pipe.written();
   outcome.reported100 = std::find(values.begin(), values.end(), 100u) != values.end();
-  collect(dir.path(), "", outcome.paths);
-  for (int id : kDataFolders) {
-    const std::string folder = shellFolderPath(id, kProduct).c_str();
-    collect(folder, "data" + std::to_string(id), outcome.paths);
-    removeTree(folder.c_str());
-  }
+  collectAll(dir, outcome.paths);
+  for (int id : kDataFolders) removeTree(shellFolderPath(id, kProduct).c_str());
   if (fileExists((install + "/uninstall.info").c_str()))
     outcome.manifest = readFile(install + "/uninstall.info");
   return outcome;
@@ -167,32 +193,35 @@ TEST(InstallFaultInjection, EveryFailurePointEndsInAFailureOrACompleteInstall) {
   std::vector<unsigned> kinds = {FaultCountdown::kFiles};
   if (allocations) kinds.push_back(FaultCountdown::kFiles | FaultCountdown::kAllocations);
 
-  const std::string temporary = std::string("/Temp/") + kProduct;
+  const std::string journal = std::string("/Apps/Zet Faults/") + kJournalFileName;
+  ASSERT_EQ(clean.paths.count(journal), 0u) << "a complete install leaves no journal";
   std::set<std::string> withoutCopy = clean.paths;
   ASSERT_EQ(withoutCopy.erase("/Apps/Zet Faults/uninstall.exe"), 1u);
   std::string manifestWithoutCopy = clean.manifest;
   const std::size_t copyLine = manifestWithoutCopy.find("PF uninstall.exe\n");
   ASSERT_NE(copyLine, std::string::npos);
   manifestWithoutCopy.erase(copyLine, 17);
+  std::set<std::string> withJournal = clean.paths;
+  withJournal.insert(journal);
   for (const unsigned kind : kinds) {
     unsigned long absorbed = 0;
     unsigned long withoutUninstaller = 0;
-    unsigned long damagedManifest = 0;
+    unsigned long journalKept = 0;
+    unsigned long failedDeletionKept = 0;
     for (unsigned long n = 1;; ++n) {
       SCOPED_TRACE("failure at point " + std::to_string(n));
       const Outcome run = installOnce(n, kind);
-      // The temporary folder is a destination too; a failed run may leave it
-      // (the procedure removes it only at its end).
-      for (const std::string& path : run.paths)
-        EXPECT_TRUE(clean.paths.count(path) == 1 || path.rfind(temporary, 0) == 0)
-            << path << " is not written by an install";
+      const bool deletionFailed = FaultCountdown::firedAt(FaultSite::kFileDelete);
       if (!FaultCountdown::fired()) {
         EXPECT_FALSE(run.threw);
         EXPECT_EQ(run.result, kInstalled);
+        EXPECT_EQ(run.paths, clean.paths);
         FaultCountdown::report("install procedure", kind, n - 1, absorbed);
-        std::printf("  of them %lu installed without the uninstaller's copy (best effort), "
-                    "%lu with an incomplete uninstall.info (a fault of writing it)\n",
-                    withoutUninstaller, damagedManifest);
+        std::printf("  of the absorbed: %lu installed without the uninstaller's copy (best effort), "
+                    "%lu kept %s beside the complete manifest (its deletion was the failure; the "
+                    "uninstaller and the next install take it over)\n"
+                    "  of the failed: %lu left the one path whose deletion was the failure\n",
+                    withoutUninstaller, journalKept, kJournalFileName, failedDeletionKept);
         break;
       }
       if (!run.threw && run.result == kInstalled) {
@@ -203,18 +232,31 @@ TEST(InstallFaultInjection, EveryFailurePointEndsInAFailureOrACompleteInstall) {
           // Copying the uninstaller is a best-effort step: the install goes
           // on without it.
           ++withoutUninstaller;
-        } else if (run.paths == clean.paths && run.manifest != clean.manifest) {
-          // Known fault, left to the manifest's owners: writing
-          // uninstall.info does not look at the results of its writes, so a
-          // failed write leaves a manifest that lacks lines (or its header,
-          // which the uninstaller then refuses) under a successful install.
-          ++damagedManifest;
+        } else if (deletionFailed && run.paths == withJournal && run.manifest == clean.manifest) {
+          // The journal's own deletion failed: it names what the manifest
+          // names, so the next install and the uninstaller, which take it
+          // over, remove nothing more than the manifest would.
+          ++journalKept;
         } else {
-          EXPECT_EQ(run.paths, clean.paths) << "reported as installed, but not all is there";
+          EXPECT_EQ(run.paths, clean.paths) << "reported as installed, but not as a complete install";
           EXPECT_EQ(run.manifest, clean.manifest);
         }
       } else {
         EXPECT_FALSE(run.reported100) << "a failed install reported 100";
+        std::set<std::string> missing, left;
+        std::set_difference(run.before.begin(), run.before.end(), run.paths.begin(), run.paths.end(),
+                            std::inserter(missing, missing.end()));
+        std::set_difference(run.paths.begin(), run.paths.end(), run.before.begin(), run.before.end(),
+                            std::inserter(left, left.end()));
+        EXPECT_TRUE(missing.empty()) << "a failed install removed what was there before:" << listed(missing);
+        if (left.empty()) {
+        } else if (deletionFailed && onePathAndWhatHoldsIt(left)) {
+          // The failure was one of the clean-up's own deletions: that path
+          // stays, and so do the folders that hold it.
+          ++failedDeletionKept;
+        } else {
+          ADD_FAILURE() << "a failed install left what it made:" << listed(left);
+        }
       }
       if (n > 100000 || ::testing::Test::HasFailure()) {
         ADD_FAILURE() << "stopped at point " << n;

@@ -7,6 +7,8 @@
 // without reaching n. Any thread may count at once.
 #pragma once
 
+#include "common/platform/fault_injection.h"
+
 #include <cstdio>
 
 namespace FaultCountdown {
@@ -23,6 +25,9 @@ void arm(unsigned long nth, unsigned kinds);
 unsigned long disarm();
 // True when the nth operation was reached (and failed) since arm.
 bool fired();
+// True when it was reached and was a file operation at site (not an
+// allocation).
+bool firedAt(FaultSite site);
 
 // For the replaced operator new: true when this allocation is to fail.
 bool allocationFails();
