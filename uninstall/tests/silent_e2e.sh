@@ -163,7 +163,12 @@ expect 5 bad
 run unwritable -- "$install_win\\uninstall.exe" /S '/LOG=C:\zt no such folder\u.log'
 expect 6 unwritable
 nothing_removed
-# Without /S the same mistake is said in a box.
+# Without /S the same mistake is said in a box: the window watch sees it
+# (so that its "windows 0" above means something), and the box says this.
+timeout 60 wine "$unattended" --limit 5 -- "$install_win\\uninstall.exe" /X </dev/null 2>/dev/null |
+  tr -d '\r' > "$work/control.out"
+grep -qx 'window Uninstall (#32770)' "$work/control.out" || fail "the window watch missed the box: $(cat "$work/control.out")"
+wineserver -w 2>/dev/null
 box=$(timeout 120 wine "$answer_box" Uninstall yes 60 --run "$install_win\\uninstall.exe" /X \
   </dev/null 2>&1 | tr -d '\r')
 [ "$box" = "The command line is not understood:

@@ -129,19 +129,33 @@ struct Check {
 struct Watch {
   HANDLE job;
   std::set<HWND> seen;
+  std::set<DWORD> processes;  // every process id the job has held
 };
+
+// Adds the ids of the job's processes to the watch (Wine refuses
+// IsProcessInJob on another process's handle, so the job's list is read).
+void noteProcesses(Watch& watch) {
+  struct {
+    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+    ULONG_PTR more[63];
+  } ids{};
+  ids.list.NumberOfAssignedProcesses = 64;
+  if (!QueryInformationJobObject(watch.job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) {
+    return;
+  }
+  for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
+    watch.processes.insert(static_cast<DWORD>(ids.list.ProcessIdList[i]));
+  }
+}
+
+void noteWindows(Watch& watch);
 
 BOOL CALLBACK noteWindow(HWND window, LPARAM context) {
   Watch& watch = *reinterpret_cast<Watch*>(context);
   if (!IsWindowVisible(window) || watch.seen.count(window) != 0) return TRUE;
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (process == nullptr) return TRUE;
-  BOOL inJob = FALSE;
-  IsProcessInJob(process, watch.job, &inJob);
-  CloseHandle(process);
-  if (!inJob) return TRUE;
+  if (watch.processes.count(pid) == 0) return TRUE;
   watch.seen.insert(window);
   wchar_t title[512] = {};
   GetWindowTextW(window, title, 512);
@@ -149,6 +163,11 @@ BOOL CALLBACK noteWindow(HWND window, LPARAM context) {
   GetClassNameW(window, className, 64);
   printUtf8(std::wstring(L"window ") + title + L" (" + className + L")");
   return TRUE;
+}
+
+void noteWindows(Watch& watch) {
+  noteProcesses(watch);
+  EnumWindows(noteWindow, reinterpret_cast<LPARAM>(&watch));
 }
 
 bool jobEmpty(HANDLE job) {
@@ -220,7 +239,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
-  Watch watch{CreateJobObjectW(nullptr, nullptr), {}};
+  Watch watch{CreateJobObjectW(nullptr, nullptr), {}, {}};
   if (watch.job == nullptr) return 2;
   // Wine starts its desktop process for the first program that uses the
   // desktop; started now, it is not counted as part of the run.
@@ -245,7 +264,7 @@ int wmain(int argc, wchar_t** argv) {
   const DWORD limitMs = static_cast<DWORD>(limitSeconds * 1000);
   bool ended = false;
   for (;;) {
-    EnumWindows(noteWindow, reinterpret_cast<LPARAM>(&watch));
+    noteWindows(watch);
     if (WaitForSingleObject(process.hProcess, 5) == WAIT_OBJECT_0) {
       ended = true;
       break;
@@ -255,6 +274,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!ended) {
     TerminateJobObject(watch.job, 1);
     std::fprintf(stderr, "unattended: the command did not end within %.0f s\n", limitSeconds);
+    std::printf("windows %u\n", static_cast<unsigned>(watch.seen.size()));
     return 1;
   }
   const DWORD exited = GetTickCount();
@@ -266,7 +286,7 @@ int wmain(int argc, wchar_t** argv) {
   // What the run leaves running is still watched for windows, while the
   // checks wait for what must go.
   for (;;) {
-    EnumWindows(noteWindow, reinterpret_cast<LPARAM>(&watch));
+    noteWindows(watch);
     const DWORD after = GetTickCount() - exited;
     bool pending = false;
     for (Check& check : checks) {
