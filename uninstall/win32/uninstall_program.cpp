@@ -195,7 +195,7 @@ int runUninstall(const WideChar* commandLine) {
     if (log.empty() || !LogFile::open(log.c_str(), Log::debugOutputSink)) {
       if (!request.silent) {
         showError(formatWide<2048>("Unable to write the log file:\n\n%s",
-                                   toUtf8(arguments).c_str()),
+                                   toUtf8(request.logFile.c_str()).c_str()),
                   L"Error");
       }
       return endEarly(request, UninstallExit::kLogUnwritable);
