@@ -120,6 +120,7 @@ sed 's/^/    log: /' "$log_file"
 iconv -f UTF-8 -t UTF-8 "$log_file" >/dev/null 2>&1 || fail "the log is not UTF-8"
 [ "$(head -n 1 "$log_file")" = "earlier line" ] || fail "the log was not appended to"
 for want in "Uninstalling silently from $install_win" "Read $install_win/uninstall.info: " \
+            "Removed $install_win/bin/sub/data.txt" "About to delete: $install_win/bin/sub" \
             "About to delete registry key: HKLM $uninstall_key" "Result 0: everything that uninstall.info lists was removed" \
             "Exit code 0: everything that uninstall.info lists was removed"; do
   grep -qF "$want" "$log_file" || fail "the log lacks: $want"

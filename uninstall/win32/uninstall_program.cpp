@@ -201,6 +201,9 @@ int runUninstall(const WideChar* commandLine) {
       return endEarly(request, UninstallExit::kLogUnwritable);
     }
     Log::initialise(LogFile::sink);
+    // The log names every file removed, as the installer's names every
+    // file installed.
+    Log::enable("DBG");
   }
   if (request.start == UninstallRequest::Start::kBadArguments) {
     Log::write("ERR", "The command line is not understood: %s\n", toUtf8(arguments).c_str());
