@@ -24,8 +24,7 @@ bool sameFolder(const Utf8Text& folder, const Utf8Text& base) {
 }  // namespace
 
 UninstallManifest::UninstallManifest(const InstallSettings& settings, const char* installPath)
-    : settings_(settings),
-      installFolder_(withSlashes(installPath)),
+    : installFolder_(withSlashes(installPath)),
       commonDataFolder_(shellFolderPath(kShellFolderCommonAppData, orEmpty(settings.productName))),
       localDataFolder_(shellFolderPath(kShellFolderLocalAppData, orEmpty(settings.productName))),
       documentsFolder_(shellFolderPath(kShellFolderDocuments, orEmpty(settings.productName))) {}

@@ -31,7 +31,7 @@ class UninstallManifest {
 
   static constexpr std::size_t kMaxLineBytes = kMaxManifestLineBytes;  // 260
 
-  // Borrows settings (its productName forms the three data folders); copies
+  // Reads settings' productName (it forms the three data folders); copies
   // the install path with "/" separators. Recording is on.
   UninstallManifest(const InstallSettings& settings, const char* installPath);
   UninstallManifest(const UninstallManifest&) = delete;
@@ -70,7 +70,6 @@ class UninstallManifest {
   const char* documentsFolder() const { return documentsFolder_.c_str(); }
 
  private:
-  const InstallSettings& settings_;
   std::vector<TextCopy> lines_;
   Utf8Text installFolder_;
   Utf8Text commonDataFolder_;
