@@ -12,6 +12,7 @@ class Win32ThreadRecord : public ThreadRecord {
  public:
   Win32ThreadRecord(HANDLE handle, DWORD id) : handle_(handle), id_(id) {}
   DWORD id() const { return id_; }
+  void waitUntilEnded() override { WaitForSingleObject(handle_.get(), INFINITE); }
 
  private:
   ScopedKernelHandle handle_;  // closing it neither waits for nor stops the thread
