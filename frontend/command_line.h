@@ -82,11 +82,14 @@ bool startsWith(const Char* text, std::size_t length, const char* word) {
   return true;
 }
 
+// (Written without a length count of word, which the compiler would turn
+// into a call of strlen: setup.exe has none.)
 template <typename Char>
 bool equals(const Char* text, std::size_t length, const char* word) {
-  std::size_t n = 0;
-  while (word[n] != 0) ++n;
-  return n == length && startsWith(text, length, word);
+  std::size_t i = 0;
+  for (; word[i] != 0; ++i)
+    if (i >= length || upper(text[i]) != static_cast<Char>(word[i])) return false;
+  return i == length;
 }
 
 // What a full path must look like: a drive letter, a colon and a separator,

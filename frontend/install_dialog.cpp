@@ -56,8 +56,7 @@ void initialiseDialog(InstallDialogContext& context, DialogWindow& window) {
 
 void installSequence(InstallDialogContext& context, DialogWindow& window) {
   readLocation(context, window);
-  if (isApplicationRunning(context, context.installPath.c_str())) {
-    context.refusal = static_cast<std::int32_t>(FrontendExit::ProductRunning);
+  if (refuseWhileRunning(context)) {
     window.hideWindow();
     // Unattended: nobody is there to read it.
     if (context.choices.mode == DialogMode::Passive) {
@@ -260,6 +259,18 @@ void browseForInstallFolder(InstallDialogContext& context, DialogWindow& window)
 
 ShortText expectedProgramPath(const char* installPath, const char* mainExe) {
   return formatShort("%s\\%s", orEmpty(installPath), orEmpty(mainExe));
+}
+
+bool refuseWhileRunning(InstallDialogContext& context) {
+  const char* mainExe = orEmpty(context.settings->mainExe);
+  if (isApplicationRunning(context, context.installPath.c_str())) {
+    Log::write("ERR", "frontend: %s is running from %s: nothing is installed\n", mainExe,
+               context.installPath.c_str());
+    context.refusal = static_cast<std::int32_t>(FrontendExit::ProductRunning);
+    return true;
+  }
+  Log::write("LOG", "frontend: %s is not running from the install folder\n", mainExe);
+  return false;
 }
 
 bool isApplicationRunning(InstallDialogContext& context, const char* installPath) {

@@ -113,6 +113,10 @@ void browseForInstallFolder(InstallDialogContext& context, DialogWindow& window)
 ShortText expectedProgramPath(const char* installPath, const char* mainExe);
 // True when the product's main program runs from the install path.
 bool isApplicationRunning(InstallDialogContext& context, const char* installPath);
+// The check before every attempt: true, with the refusal ProductRunning
+// set in the context and logged, when the main program runs from the
+// context's installPath; logs that it does not otherwise.
+bool refuseWhileRunning(InstallDialogContext& context);
 // Sets the job's elevate flag and starts the installation thread.
 void startInstallJob(InstallDialogContext& context, bool elevate);
 // The display tick: progress bar and status line while running, then the

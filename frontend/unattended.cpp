@@ -76,14 +76,7 @@ std::int32_t runSilentInstall(InstallDialogContext& context) {
     context.refusal = static_cast<std::int32_t>(FrontendExit::LocationRefused);
     return context.refusal;
   }
-  if (isApplicationRunning(context, context.installPath.c_str())) {
-    Log::write("ERR", "frontend: %s is running from %s: nothing is installed\n",
-               orEmpty(context.settings->mainExe), context.installPath.c_str());
-    context.refusal = static_cast<std::int32_t>(FrontendExit::ProductRunning);
-    return context.refusal;
-  }
-  Log::write("LOG", "frontend: %s is not running from the install folder\n",
-             orEmpty(context.settings->mainExe));
+  if (refuseWhileRunning(context)) return context.refusal;
   prepareInstallJob(context, choices.desktopIcon, !choices.force32 && context.services->isWow64());
   startInstallJob(context, context.needsElevation);
   return exitCodeOfRun(context);
