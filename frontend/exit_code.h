@@ -14,4 +14,5 @@ enum class FrontendExit : int {
   Cancelled = 23,          // the dialog was closed before an installation succeeded
   SetupCannotWrite = 24,   // setup.exe could not write its files to the temporary folder
   SetupCannotStart = 25,   // setup.exe could not start frontend.exe
+  LogUnwritable = 26,      // the /LOG= file cannot be opened for writing: nothing was installed
 };

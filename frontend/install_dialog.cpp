@@ -322,7 +322,9 @@ void onProgressTimer(InstallDialogContext& context, DialogWindow& window, unsign
     window.stopTimer(kProgressTimerId);
     window.showControl(IDC_PROGRESS_BAR, false);
     window.enlargeStatusLine();
-    window.setControlText(IDC_STATUS_LINE, toWide(setupStatusText(status)).c_str());
+    // Headed as the message box of the dialog's own failure is captioned.
+    window.setControlText(IDC_STATUS_LINE,
+                          formatWide<512>("Installation Failed\n\n%s", setupStatusText(status)).c_str());
     window.startTimer(kPassiveCloseTimerId, kPassiveFailureShownMs);
   } else {
     window.stopTimer(kProgressTimerId);

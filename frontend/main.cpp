@@ -81,19 +81,34 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   for (const char* channel : {"ERR", "WARN", "LOG", "DBG"}) Log::enable(channel);
   const WideChar* arguments = commandLineArguments<WideChar>(GetCommandLineW());
   const SetupCommandLine<WideChar> line = parseSetupCommandLine(arguments);
-  if (!line.logFile.empty()) {
+  // A log that was asked for and cannot be kept stops the run before
+  // anything is done: the deployment would have no record of it.
+  bool logOpen = true;
+  Utf8Text logPath;
+  if (line.ok() && !line.logFile.empty()) {
     WideText path;
     path.assign(line.logFile.begin, line.logFile.length);
-    if (LogFile::open(toUtf8(path.c_str()).c_str(), &consoleLogSink))
-      Log::initialise(&LogFile::sink);
-    else
-      Log::write("ERR", "frontend: the log file %s cannot be opened\n", toUtf8(path.c_str()).c_str());
+    logPath = toUtf8(path.c_str());
+    logOpen = LogFile::open(logPath.c_str(), &consoleLogSink);
+    if (logOpen) Log::initialise(&LogFile::sink);
   }
-  if (line.given) Log::write("LOG", "frontend: command line: %s\n", toUtf8<1040>(arguments).c_str());
+  if (line.given) {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    Log::write("LOG", "frontend: started %04u-%02u-%02u %02u:%02u:%02u UTC, command line: %s\n",
+               unsigned{now.wYear}, unsigned{now.wMonth}, unsigned{now.wDay}, unsigned{now.wHour},
+               unsigned{now.wMinute}, unsigned{now.wSecond},
+               toUtf8<1040>(arguments).c_str());
+  }
   std::int32_t exitCode = 0;
   {
     ScopedComInitializer com;
-    if (!line.ok()) {
+    if (!logOpen) {
+      Log::write("ERR", "frontend: the log file %s cannot be opened for writing: nothing is installed\n",
+                 logPath.c_str());
+      tell(line, "The log file given on the command line (/LOG=) cannot be opened for writing.", "Setup");
+      exitCode = code(FrontendExit::LogUnwritable);
+    } else if (!line.ok()) {
       const Utf8Text problem = describeCommandLineError(line);
       Log::write("ERR", "frontend: the command line is not valid: %s\n", problem.c_str());
       Utf8Text text;
@@ -106,9 +121,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       exitCode = run(line);
     }
   }
-  if (line.given)
-    Log::write("LOG", "frontend: exit code %d: %s\n", static_cast<int>(exitCode),
-               exitCodeText(exitCode));
+  if (line.given) {
+    Utf8Text reason;
+    reason.assign(exitCodeText(exitCode));
+    reason.replaceAll('\n', ' ');
+    Log::write("LOG", "frontend: exit code %d: %s\n", static_cast<int>(exitCode), reason.c_str());
+  }
   Log::shutdown();
   LogFile::close();
   return line.given ? exitCode : 0;

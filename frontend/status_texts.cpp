@@ -43,6 +43,8 @@ const char* exitCodeText(std::int32_t code) {
       return "setup.exe could not write its files to the temporary folder";
     case static_cast<std::int32_t>(FrontendExit::SetupCannotStart):
       return "setup.exe could not start frontend.exe";
+    case static_cast<std::int32_t>(FrontendExit::LogUnwritable):
+      return "the log file cannot be opened for writing";
     default: return setupStatusText(code);
   }
 }

@@ -16,8 +16,12 @@
 #      the choices and the exit code;
 #   3. /S /NODESKTOP /32 /D=<a folder with spaces, unquoted>: there, without
 #      shortcut, the 32-bit build;
-#   4. /S while the product's main program runs from the proposed folder:
-#      exit code 20, nothing installed, no window;
+#   2b. failures: /S and /PASSIVE into a drive that does not exist end with
+#      the installer's code (no window; the dialog alone, for 5 s or more),
+#      and a /LOG= file that cannot be opened stops the run with 26;
+#   4. /S (and /PASSIVE) while the product's main program runs from the
+#      proposed folder: exit code 20, nothing installed, no window (no
+#      message);
 #   5. bad command lines: /S with an unknown word or a relative folder (22),
 #      /S /D= a drive's root (21): no window, nothing installed; without /S
 #      the bad word is told in a message box, and the code is 22 as well.
@@ -143,7 +147,7 @@ grep -qx "$display - Install" "$work/passive.log.x11" || fail "/PASSIVE: the dis
 installed "/PASSIVE" "$default_dir" "$default_win" 64-bit yes
 if [ -f "$log_file" ]; then
   sed 's/^/    log: /' "$log_file"
-  for expected in "frontend: command line: /PASSIVE \"/LOG=$log_win\"" \
+  for expected in " UTC, command line: /PASSIVE \"/LOG=$log_win\"" \
                   "frontend: installing into $default_win: desktop shortcut yes, the 64-bit build, " \
                   "frontend: $main_exe is not running from the install folder" \
                   "frontend: exit code 0: the installation succeeded"; do
@@ -154,6 +158,30 @@ else
 fi
 uninstall "$default_win"
 rm -rf "$(dirname "$log_file")"
+
+echo "== 2b. failures: /S and /PASSIVE into a drive that does not exist (at ${SECONDS}s)"
+# Wine has no drive Q: here, so the installer cannot create the folder.
+rm -f "$WINEPREFIX/dosdevices/q:" "$WINEPREFIX/dosdevices/q::"
+missing_win='Q:\zt missing\Zet Demo'
+deploy "$work/failed-silent.log" "/S /D=$missing_win"
+failed_code=$code
+[ -n "$failed_code" ] && [ "$failed_code" != 0 ] || fail "/S on a missing drive: exit code '$failed_code'"
+no_window "/S on a missing drive" "$work/failed-silent.log"
+nothing_installed "/S on a missing drive" "$default_dir"
+started=$SECONDS
+deploy "$work/failed-passive.log" "/PASSIVE /D=$missing_win"
+# The same installer, the same failure: the same code, after the text was
+# shown for a while on the installing page, without a message box.
+expect_code "/PASSIVE on a missing drive" "$failed_code"
+[ "$(grep '^window' "$work/failed-passive.log")" = "window $display - Install" ] ||
+  fail "/PASSIVE on a missing drive: windows: $(grep '^window' "$work/failed-passive.log" | tr '\n' ' ')"
+[ $((SECONDS - started)) -ge 5 ] || fail "/PASSIVE on a missing drive: closed after $((SECONDS - started)) s"
+nothing_installed "/PASSIVE on a missing drive" "$default_dir"
+bad_log_win='C:\zt no such folder\setup.log'
+deploy "$work/badlog.log" "/S \"/LOG=$bad_log_win\"" 60
+expect_code "/LOG= into a missing folder" 26
+no_window "/LOG= into a missing folder" "$work/badlog.log"
+nothing_installed "/LOG= into a missing folder" "$default_dir"
 
 echo "== 3. /S /NODESKTOP /32 /D=<a folder with spaces> (at ${SECONDS}s)"
 spaced_win='C:\zt silent\My Apps\Zet Demo'
@@ -177,6 +205,11 @@ expect_code "running product" 20
 no_window "running product" "$work/running.log"
 [ "$(cd "$default_dir" && ls -A)" = "$main_exe" ] || fail "running product: the folder holds more than the running program"
 registered && fail "running product: the product was registered"
+deploy "$work/running-passive.log" "/PASSIVE"
+expect_code "running product, /PASSIVE" 20
+grep '^window' "$work/running-passive.log" | grep -vqx "window $display - Install" &&
+  fail "running product, /PASSIVE: a message appeared"
+registered && fail "running product, /PASSIVE: the product was registered"
 kill "$sleeper" 2>/dev/null
 wait "$sleeper" 2>/dev/null
 timeout 30 wineserver -w 2>/dev/null

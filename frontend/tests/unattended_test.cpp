@@ -227,7 +227,7 @@ TEST_F(PassiveTest, ShowsAFailureOnThePageAndClosesAfterAWhile) {
   job->setStatus(8);
   send(DialogMessage::Timer, kProgressTimerId);
   EXPECT_TRUE(window.messages.empty());
-  EXPECT_EQ(window.text(IDC_STATUS_LINE), "An error occurred while writing to disk.");
+  EXPECT_EQ(window.text(IDC_STATUS_LINE), "Installation Failed\n\nAn error occurred while writing to disk.");
   EXPECT_TRUE(window.statusLineEnlarged);
   EXPECT_TRUE(window.shown(IDC_STATUS_LINE));
   EXPECT_FALSE(window.shown(IDC_PROGRESS_BAR));
