@@ -24,7 +24,8 @@
 #      message);
 #   5. bad command lines: /S with an unknown word or a relative folder (22),
 #      /S /D= a drive's root (21): no window, nothing installed; without /S
-#      the bad word is told in a message box, and the code is 22 as well.
+#      the bad word is told in a message box, and the code is 22 as well;
+#      /S where setup.exe cannot write its files: 24, and no message box.
 # After each install the registered uninstaller (answered Yes) removes the
 # product again, so that the next run starts from nothing.
 set -uo pipefail
@@ -64,11 +65,12 @@ watcher=
 stop_watcher() { [ -z "$watcher" ] || { kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null; }; watcher=; }
 trap stop_watcher EXIT
 
-# deploy OUT ARGUMENT_TEXT [SECONDS]: runs setup.exe with the argument text
-# and sets $code to its exit code ("" when it did not end); OUT gets the
-# driver's lines, OUT.x11 the names of the windows xdotool saw mapped.
+# deploy OUT ARGUMENT_TEXT [SECONDS [PROGRAM]]: runs setup.exe (or the
+# Windows PROGRAM) with the argument text and sets $code to its exit code
+# ("" when it did not end); OUT gets the driver's lines, OUT.x11 the names
+# of the windows xdotool saw mapped.
 deploy() {
-  local out=$1 arguments=$2 seconds=${3:-150}
+  local out=$1 arguments=$2 seconds=${3:-150} program=${4:-$setup_win}
   : >"$out.x11"
   # xdotool lists only mapped windows: what a person would see.
   ( while :; do
@@ -79,7 +81,7 @@ deploy() {
     done ) &
   watcher=$!
   # Into a file, not a pipe: programs started meanwhile keep a pipe open.
-  timeout $((seconds + 30)) wine "$driver" --deploy "$setup_win" "$arguments" "$seconds" </dev/null \
+  timeout $((seconds + 30)) wine "$driver" --deploy "$program" "$arguments" "$seconds" </dev/null \
     >"$out.raw" 2>&1
   stop_watcher
   tr -d '\r' <"$out.raw" >"$out"
@@ -225,6 +227,11 @@ for case in "22 /S /NODESKTP" "22 /S /D=Zet Demo" "22 /S /PASSIVE" "21 /S /D=C:\
   no_window "$arguments" "$work/bad.log"
   nothing_installed "$arguments" "$default_dir"
 done
+echo "  -- /S, setup.exe without a temporary folder"
+deploy "$work/notemp.log" "/c set TMP=C:\\missing-temp&& set TEMP=C:\\missing-temp&& $setup_win /S" 60 \
+  'C:\windows\system32\cmd.exe'
+expect_code "/S without a temporary folder" 24
+no_window "/S without a temporary folder" "$work/notemp.log"
 echo "  -- /NODESKTOP /FOO, with the dialog"
 deploy "$work/told.log" "/NODESKTOP /FOO" 60 &
 deployer=$!
