@@ -11,6 +11,7 @@
 //
 // No C or C++ run-time library is linked (see setup_program.cmake):
 // setupEntry is the process entry point and ends the process itself.
+#include "common/platform/win32/dll_search.h"
 #include "common/platform/win32/windows_api.h"
 #include "frontend/command_line.h"
 #include "frontend/exit_code.h"
@@ -32,21 +33,6 @@ void tell(const wchar_t* text) {
   if (!quiet) MessageBoxW(nullptr, text, kCaption, MB_OK | MB_ICONERROR);
 }
 
-// setup.exe is usually started from a downloads folder, where others may
-// have left DLLs named like system ones: the DLLs that the system loads on
-// its behalf later (for the message box, say) come from System32 only.
-// SetDefaultDllDirectories is missing on Windows 7 without its update;
-// there SetDllDirectoryW("") at least takes the current folder out of the
-// search.
-void loadSystemDllsFromSystem32() {
-  constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
-  using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-  const FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
-  if (found != nullptr)
-    reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(found))(kSearchSystem32);
-  SetDllDirectoryW(L"");
-}
-
 // Removes the folder, waiting for programs started from it that are still
 // running: installer.exe goes on when the dialog was closed mid-install,
 // and its file cannot be deleted until it ends. After 10 minutes the rest
@@ -56,7 +42,10 @@ void removeAfterUse(const SetupPath& folder) {
 }
 
 DWORD run() {
-  loadSystemDllsFromSystem32();
+  // setup.exe is usually started from a downloads folder, where others may
+  // have left DLLs named like system ones: the DLLs that the system loads
+  // on its behalf later (for the message box, say) come from System32 only.
+  restrictDllSearchToSystem();
   const wchar_t* arguments = commandLineArguments(GetCommandLineW());
   quiet = parseSetupCommandLine(arguments).quiet();
   SetupPath temp;

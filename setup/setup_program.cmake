@@ -12,7 +12,9 @@ function(zet_setup_library target)
     ${ZET_SETUP_DIR}/win32/path_text.cpp
     ${ZET_SETUP_DIR}/win32/extraction_folder.cpp
     ${ZET_SETUP_DIR}/win32/carried_files.cpp
-    ${ZET_SETUP_DIR}/win32/frontend_process.cpp)
+    ${ZET_SETUP_DIR}/win32/frontend_process.cpp
+    # The programs' one DLL-search hardening; it calls kernel32 only.
+    ${ZET_SETUP_DIR}/../common/platform/win32/dll_search.cpp)
   target_compile_options(${target} PRIVATE ${ZET_SETUP_COMPILE_OPTIONS})
   target_include_directories(${target} PUBLIC ${ZET_SETUP_DIR}/..)
   target_link_libraries(${target} PUBLIC kernel32 user32 advapi32)
