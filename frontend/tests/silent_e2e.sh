@@ -13,7 +13,8 @@
 #      (desktop icon, the 64-bit build), no window; exit code 0;
 #   2. /PASSIVE with /LOG= (a quoted path with spaces): the dialog appears,
 #      asks nothing, closes itself; exit code 0; the log tells the folder,
-#      the choices and the exit code;
+#      the choices and the exit code, with installer.exe's part (its packs
+#      and files) whole in between;
 #   3. /S /NODESKTOP /32 /D=<a folder with spaces, unquoted>: there, without
 #      shortcut, the 32-bit build;
 #   2b. failures: /S and /PASSIVE into a drive that does not exist end with
@@ -152,9 +153,23 @@ if [ -f "$log_file" ]; then
   for expected in " UTC, command line: /PASSIVE \"/LOG=$log_win\"" \
                   "frontend: installing into $default_win: desktop shortcut yes, the 64-bit build, " \
                   "frontend: $main_exe is not running from the install folder" \
+                  "Installing $display into $default_win" \
+                  "Installed " \
                   "frontend: exit code 0: the installation succeeded"; do
     grep -qF -- "$expected" "$log_file" || fail "/LOG: no line '$expected'"
   done
+  # installer.exe's part lies whole between the front end's lines before
+  # and after it: the two never write at the same time.
+  first_installer=$(grep -nF "Installing $display into" "$log_file" | head -n 1 | cut -d: -f1)
+  last_installer=$(grep -nvF 'frontend: ' "$log_file" | tail -n 1 | cut -d: -f1)
+  before=$(grep -nF 'frontend: installing into' "$log_file" | head -n 1 | cut -d: -f1)
+  after=$(grep -nF 'frontend: exit code' "$log_file" | head -n 1 | cut -d: -f1)
+  [ -n "$first_installer" ] && [ "$before" -lt "$first_installer" ] && [ "$last_installer" -lt "$after" ] &&
+    ! sed -n "${first_installer},${last_installer}p" "$log_file" | grep -q 'frontend: ' ||
+    fail "/LOG: the front end's and the installer's lines are mixed"
+  # Every line is whole UTF-8 text ending with a line feed.
+  iconv -f UTF-8 -t UTF-8 "$log_file" >/dev/null 2>&1 || fail "/LOG: not UTF-8"
+  [ -z "$(tail -c 1 "$log_file")" ] || fail "/LOG: the last line is not ended"
 else
   fail "/LOG: no log file at $log_win"
 fi
