@@ -24,6 +24,9 @@ class DialogWindow {
   virtual void setShield(int id, bool shown) = 0;
   virtual void setProgressRange(int low, int high) = 0;
   virtual void setProgressPosition(int position) = 0;
+  // Makes the status line cover the progress bar's place as well, so that a
+  // failure text of several lines fits (unattended runs show it there).
+  virtual void enlargeStatusLine() = 0;
   virtual void startTimer(unsigned id, unsigned periodMs) = 0;
   virtual void stopTimer(unsigned id) = 0;
   // Modal, owned by the dialog; returns when the user has closed it.

@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "common/setup_status.h"
+#include "frontend/exit_code.h"
 #include "frontend/resource_ids.h"
 #include "frontend/status_texts.h"
 
@@ -33,6 +34,8 @@ void endDialog(InstallDialogContext& context, DialogWindow& window, int result) 
   window.endDialog(result);
 }
 
+void installSequence(InstallDialogContext& context, DialogWindow& window);
+
 void initialiseDialog(InstallDialogContext& context, DialogWindow& window) {
   const InstallSettings& settings = *context.settings;
   window.setTitle(formatWide<256>("%s - Install", orEmpty(settings.productDisplayName)).c_str());
@@ -43,15 +46,23 @@ void initialiseDialog(InstallDialogContext& context, DialogWindow& window) {
   window.registerRawKeyboard();
   setInstallLocation(window, base.c_str(), context);
   window.setWindowIcons();
+  // The command line's choices, as if the user had made them.
+  const InstallChoices& choices = context.choices;
+  if (!choices.folder.empty()) setInstallFolder(window, choices.folder.c_str(), context);
+  window.setCheck(IDC_DESKTOP_ICON_BOX, choices.desktopIcon);
+  window.setCheck(IDC_32BIT_BOX, choices.force32);
+  if (choices.mode == DialogMode::Passive) installSequence(context, window);
 }
 
 void installSequence(InstallDialogContext& context, DialogWindow& window) {
   readLocation(context, window);
-  InstallJob& job = *context.job;
-  job.installPath.assign(context.installPath.c_str());
-  job.pipeName.assign(orEmpty(context.settings->productGUID));
-  if (isApplicationRunning(context, context.installPath.c_str())) {
+  if (refuseWhileRunning(context)) {
     window.hideWindow();
+    // Unattended: nobody is there to read it.
+    if (context.choices.mode == DialogMode::Passive) {
+      endDialog(context, window, IDC_CANCEL_COMMAND);
+      return;
+    }
     const auto text = formatWide<1024>(
         "%s is currently running.\n\nPlease exit the application and then run the installer "
         "again.",
@@ -62,10 +73,9 @@ void installSequence(InstallDialogContext& context, DialogWindow& window) {
   }
   window.setProgressRange(0, 100);
   window.setProgressPosition(0);
-  job.desktopIcon = window.isChecked(IDC_DESKTOP_ICON_BOX);
-  job.is64Bit = !window.isChecked(IDC_32BIT_BOX) && context.services->isWow64();
+  prepareInstallJob(context, window.isChecked(IDC_DESKTOP_ICON_BOX),
+                    !window.isChecked(IDC_32BIT_BOX) && context.services->isWow64());
   window.setControlText(IDC_STATUS_LINE, formatWide<50>("%d%% Complete", 0).c_str());
-  job.setStatus(static_cast<std::int32_t>(SetupStatus::Running));
   showDialogPage(window, DialogPage::Installing);
   window.startTimer(kProgressTimerId, kProgressTimerPeriodMs);
   startInstallJob(context, context.needsElevation);
@@ -81,9 +91,16 @@ void onCommand(InstallDialogContext& context, DialogWindow& window, unsigned id,
     case IDC_INSTALL_BUTTON:
       installSequence(context, window);
       break;
+    case IDC_CANCEL_COMMAND:
+      // Unattended, the window waits for the installation it reports on: it
+      // cannot be stopped, and the exit code must tell how it ended.
+      if (context.choices.mode == DialogMode::Passive &&
+          context.job->getStatus() == static_cast<std::int32_t>(SetupStatus::Running))
+        break;
+      endDialog(context, window, static_cast<int>(id));
+      break;
     case IDC_CLOSE_BUTTON:
     case IDC_LAUNCH_BUTTON:
-    case IDC_CANCEL_COMMAND:
       endDialog(context, window, static_cast<int>(id));
       break;
     default:
@@ -123,6 +140,11 @@ std::intptr_t handleDialogMessage(InstallDialogContext& context, DialogWindow& w
         onCommand(context, window, first, second);
         return 1;
       case DialogMessage::Timer:
+        if (first == kPassiveCloseTimerId && context.choices.mode == DialogMode::Passive) {
+          window.stopTimer(kPassiveCloseTimerId);
+          endDialog(context, window, IDC_CLOSE_BUTTON);
+          return 1;
+        }
         onProgressTimer(context, window, first);
         return 1;
       case DialogMessage::RawInput:
@@ -135,18 +157,97 @@ std::intptr_t handleDialogMessage(InstallDialogContext& context, DialogWindow& w
   return 0;
 }
 
-void setInstallLocation(DialogWindow& window, const WideChar* baseFolder,
-                        InstallDialogContext& context) {
-  DialogServices& system = *context.services;
+WideText locationForBase(InstallDialogContext& context, const WideChar* baseFolder) {
   const WideText subfolder = toWide(context.productSubfolder.c_str());
   WideText location;
-  system.combinePath(location, baseFolder, subfolder.c_str());
-  window.setControlText(IDC_LOCATION_TEXT, location.c_str());
-  bool writable = system.hasReadWriteAccess(baseFolder);
+  context.services->combinePath(location, baseFolder, subfolder.c_str());
+  return location;
+}
+
+bool locationNeedsElevation(InstallDialogContext& context, const WideChar* base,
+                            const WideChar* location) {
+  DialogServices& system = *context.services;
+  bool writable = system.hasReadWriteAccess(base);
   // A location that does not exist yet is judged by its base folder alone.
-  if (writable && !location.empty() && system.pathExists(location.c_str()))
-    writable = system.hasReadWriteAccess(location.c_str());
-  context.needsElevation = !writable;
+  if (writable && location[0] != 0 && system.pathExists(location))
+    writable = system.hasReadWriteAccess(location);
+  return !writable;
+}
+
+bool folderNeedsElevation(InstallDialogContext& context, const WideChar* folder) {
+  DialogServices& system = *context.services;
+  WideText existing;
+  existing.assign(folder);
+  // Up one folder at a time to one that exists; when nothing of the path
+  // exists (a drive that is not there), the folder is judged as it stands.
+  while (!system.pathExists(existing.c_str())) {
+    std::size_t cut = existing.length();
+    while (cut > 0 && existing[cut - 1] != '\\') --cut;
+    if (cut == 0) break;
+    std::size_t keep = cut - 1;
+    if (keep == 2 && existing[1] == ':') keep = 3;  // a drive's root keeps its "\"
+    if (keep == 0 || keep >= existing.length()) break;
+    existing.setLength(keep);
+  }
+  if (!system.pathExists(existing.c_str())) existing.assign(folder);
+  return !system.hasReadWriteAccess(existing.c_str());
+}
+
+bool formInstallFolder(InstallDialogContext& context, const WideChar* given, WideText& folder,
+                       const char*& reason) {
+  WideText slashes;
+  folder.clear();
+  if (!slashes.assign(given)) {
+    reason = "the folder's path is longer than 259 characters";
+    return false;
+  }
+  slashes.replaceAll('/', '\\');
+  const WideChar nothing[] = {0};
+  if (!context.services->combinePath(folder, slashes.c_str(), nothing) || folder.empty()) {
+    folder.clear();
+    reason = "the folder's path is longer than 259 characters";
+    return false;
+  }
+  std::size_t n = folder.length();
+  while (n > 0 && folder[n - 1] == '\\') --n;
+  folder.setLength(n);
+  // What is left of a root: "C:" or "\\server\share" (or less).
+  std::size_t separators = 0;
+  for (std::size_t i = 0; i < n; ++i) separators += folder[i] == '\\' ? 1 : 0;
+  const bool share = n >= 2 && folder[0] == '\\' && folder[1] == '\\';
+  if ((!share && separators == 0) || (share && separators <= 3)) {
+    folder.clear();
+    reason = "the folder is the root of a drive or share";
+    return false;
+  }
+  return true;
+}
+
+void prepareInstallJob(InstallDialogContext& context, bool desktopIcon, bool is64Bit) {
+  InstallJob& job = *context.job;
+  job.installPath.assign(context.installPath.c_str());
+  job.pipeName.assign(orEmpty(context.settings->productGUID));
+  job.desktopIcon = desktopIcon;
+  job.is64Bit = is64Bit;
+  job.logFile.assign(context.choices.logFile.c_str());
+  job.setStatus(static_cast<std::int32_t>(SetupStatus::Running));
+  Log::write("LOG", "frontend: installing into %s: desktop shortcut %s, the %d-bit build, %s\n",
+             context.installPath.c_str(), desktopIcon ? "yes" : "no", is64Bit ? 64 : 32,
+             context.needsElevation ? "installer.exe elevated (the folder needs administrator rights)"
+                                    : "installer.exe not elevated (the user can write the folder)");
+}
+
+void setInstallLocation(DialogWindow& window, const WideChar* baseFolder,
+                        InstallDialogContext& context) {
+  const WideText location = locationForBase(context, baseFolder);
+  window.setControlText(IDC_LOCATION_TEXT, location.c_str());
+  context.needsElevation = locationNeedsElevation(context, baseFolder, location.c_str());
+  window.setShield(IDC_INSTALL_BUTTON, context.needsElevation);
+}
+
+void setInstallFolder(DialogWindow& window, const WideChar* folder, InstallDialogContext& context) {
+  window.setControlText(IDC_LOCATION_TEXT, folder);
+  context.needsElevation = folderNeedsElevation(context, folder);
   window.setShield(IDC_INSTALL_BUTTON, context.needsElevation);
 }
 
@@ -160,6 +261,18 @@ ShortText expectedProgramPath(const char* installPath, const char* mainExe) {
   return formatShort("%s\\%s", orEmpty(installPath), orEmpty(mainExe));
 }
 
+bool refuseWhileRunning(InstallDialogContext& context) {
+  const char* mainExe = orEmpty(context.settings->mainExe);
+  if (isApplicationRunning(context, context.installPath.c_str())) {
+    Log::write("ERR", "frontend: %s is running from %s: nothing is installed\n", mainExe,
+               context.installPath.c_str());
+    context.refusal = static_cast<std::int32_t>(FrontendExit::ProductRunning);
+    return true;
+  }
+  Log::write("LOG", "frontend: %s is not running from the install folder\n", mainExe);
+  return false;
+}
+
 bool isApplicationRunning(InstallDialogContext& context, const char* installPath) {
   // Without a main program named there is nothing that could be running.
   if (context.settings->mainExe == nullptr || context.settings->mainExe[0] == 0) return false;
@@ -169,6 +282,7 @@ bool isApplicationRunning(InstallDialogContext& context, const char* installPath
 
 void startInstallJob(InstallDialogContext& context, bool elevate) {
   context.job->elevate = elevate;
+  ++context.attempts;
   context.services->startInstallThread(context.job);
 }
 
@@ -186,7 +300,11 @@ void onProgressTimer(InstallDialogContext& context, DialogWindow& window, unsign
     if (progress < INT32_MAX) window.setProgressPosition(progress + 1);
     window.setProgressPosition(progress);
   }
-  if (status == static_cast<std::int32_t>(SetupStatus::Success)) {
+  const bool passive = context.choices.mode == DialogMode::Passive;
+  if (status == static_cast<std::int32_t>(SetupStatus::Success) && passive) {
+    window.stopTimer(kProgressTimerId);
+    endDialog(context, window, IDC_CLOSE_BUTTON);
+  } else if (status == static_cast<std::int32_t>(SetupStatus::Success)) {
     window.setControlText(IDC_STATUS_LINE, toWide("Installation Complete").c_str());
     window.setProgressRange(0, 1);
     window.stopTimer(kProgressTimerId);
@@ -198,6 +316,16 @@ void onProgressTimer(InstallDialogContext& context, DialogWindow& window, unsign
   } else if (status == static_cast<std::int32_t>(SetupStatus::Running)) {
     if (changed)
       window.setControlText(IDC_STATUS_LINE, formatWide<50>("%d%% Complete", progress).c_str());
+  } else if (passive) {
+    // The failure stays on the Installing page for a while, then the
+    // dialog closes by itself: nobody is there to answer a message box.
+    window.stopTimer(kProgressTimerId);
+    window.showControl(IDC_PROGRESS_BAR, false);
+    window.enlargeStatusLine();
+    // Headed as the message box of the dialog's own failure is captioned.
+    window.setControlText(IDC_STATUS_LINE,
+                          formatWide<512>("Installation Failed\n\n%s", setupStatusText(status)).c_str());
+    window.startTimer(kPassiveCloseTimerId, kPassiveFailureShownMs);
   } else {
     window.stopTimer(kProgressTimerId);
     window.messageBox(toWide(setupStatusText(status)).c_str(),

@@ -16,6 +16,8 @@
 class ThreadRecord {
  public:
   virtual ~ThreadRecord() = default;
+  // Returns when the thread has ended (at once when it already has).
+  virtual void waitUntilEnded() = 0;
 };
 
 class InstallJob {
@@ -29,6 +31,7 @@ class InstallJob {
   bool elevate = false;      // start installer with "runas" rather than "open"
   TextCopy installPath;      // UTF-8, sent in the handshake
   TextCopy pipeName;         // the productGUID setting; names the setup pipe
+  TextCopy logFile;          // UTF-8 full path for installer's /LOG=; empty: none
   std::unique_ptr<ThreadRecord> thread;  // the most recent attempt's thread
 
   void setProgress(std::int32_t value);

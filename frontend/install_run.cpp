@@ -33,6 +33,12 @@ bool writeHandshake(const InstallJob& job, SetupPipeServer& pipe, InstallerProce
   return written;
 }
 
+Utf8Text installerArguments(const InstallJob& job) {
+  Utf8Text arguments;
+  if (!job.logFile.empty()) concatenate(arguments, {"/LOG=", job.logFile.c_str()});
+  return arguments;
+}
+
 std::int32_t statusFromExitCode(std::uint32_t exitCode) {
   if (exitCode > static_cast<std::uint32_t>(kHighestSetupStatus))
     return static_cast<std::int32_t>(SetupStatus::UnexpectedError);
@@ -53,7 +59,7 @@ void runInstallation(InstallJob& job, SetupPipeServer& pipe, InstallerProcess& i
     job.setStatus(static_cast<std::int32_t>(SetupStatus::UnexpectedError));
     return;
   }
-  if (!installer.start(job.elevate)) {
+  if (!installer.start(job.elevate, installerArguments(job).c_str())) {
     installer.close();
     pipe.close();
     job.setStatus(static_cast<std::int32_t>(SetupStatus::LaunchFailed));

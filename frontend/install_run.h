@@ -32,9 +32,10 @@ class SetupPipeServer {
 class InstallerProcess {
  public:
   virtual ~InstallerProcess() = default;
-  // Starts it with "runas" when elevate is true, else "open"; false when it
-  // could not be started (also when the elevation was refused).
-  virtual bool start(bool elevate) = 0;
+  // Starts it with "runas" when elevate is true, else "open", with the
+  // argument text (UTF-8; empty: none); false when it could not be started
+  // (also when the elevation was refused).
+  virtual bool start(bool elevate, const char* arguments) = 0;
   // True while the started process has not ended.
   virtual bool isRunning() = 0;
   // Waits without a time limit for it to end and gives its exit code.
@@ -57,6 +58,10 @@ constexpr unsigned kHandshakeRetryMs = 20;
 // installer has ended) or any write failed.
 bool writeHandshake(const InstallJob& job, SetupPipeServer& pipe, InstallerProcess& installer,
                     SleepFunction sleep);
+
+// installer.exe's argument text for the job: "/LOG=" and the log file's
+// path when the job has one, else empty (installer.exe then takes none).
+Utf8Text installerArguments(const InstallJob& job);
 
 // Installer's exit code as the front end reads it: above 10 counts as 7.
 std::int32_t statusFromExitCode(std::uint32_t exitCode);

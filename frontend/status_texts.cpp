@@ -1,6 +1,7 @@
 #include "frontend/status_texts.h"
 
 #include "common/setup_status.h"
+#include "frontend/exit_code.h"
 
 namespace {
 
@@ -25,4 +26,25 @@ const char* setupStatusText(std::int32_t status) {
   if (status < 0 || status > kHighestSetupStatus)
     status = static_cast<std::int32_t>(SetupStatus::UnexpectedError);
   return kStatusTexts[status];
+}
+
+const char* exitCodeText(std::int32_t code) {
+  switch (code) {
+    case 0: return "the installation succeeded";
+    case static_cast<std::int32_t>(FrontendExit::ProductRunning):
+      return "the product's main program is running from the install folder";
+    case static_cast<std::int32_t>(FrontendExit::LocationRefused):
+      return "the install folder cannot be used";
+    case static_cast<std::int32_t>(FrontendExit::BadCommandLine):
+      return "the command line is not valid";
+    case static_cast<std::int32_t>(FrontendExit::Cancelled):
+      return "the setup window was closed before an installation succeeded";
+    case static_cast<std::int32_t>(FrontendExit::SetupCannotWrite):
+      return "setup.exe could not write its files to the temporary folder";
+    case static_cast<std::int32_t>(FrontendExit::SetupCannotStart):
+      return "setup.exe could not start frontend.exe";
+    case static_cast<std::int32_t>(FrontendExit::LogUnwritable):
+      return "the log file cannot be opened for writing";
+    default: return setupStatusText(code);
+  }
 }

@@ -5,3 +5,9 @@
 
 // The text for the code (UTF-8); any code outside 0..10 gets the text of 7.
 const char* setupStatusText(std::int32_t status);
+
+// The reason in words for an exit code of frontend.exe or setup.exe (UTF-8,
+// one line, for the log): 0, the SetupStatus codes (their texts, line feeds
+// and all) and the codes of frontend/exit_code.h; any other code gets the
+// text of 7.
+const char* exitCodeText(std::int32_t code);

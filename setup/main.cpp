@@ -3,26 +3,35 @@
 // writes them into a new folder of its own in the user's temporary folder,
 // runs frontend.exe there, and removes the folder when it has ended.
 //
-// Exit codes: frontend.exe's own (0) after a run; 1 when the files could
-// not be written; 2 when frontend.exe could not be started. Either failure
-// is told to the user in a message box first.
+// Its argument text goes to frontend.exe unchanged (frontend/command_line.h
+// has the words). Exit codes: frontend.exe's own after a run; 24 when the
+// files could not be written; 25 when frontend.exe could not be started
+// (frontend/exit_code.h). Either failure is told to the user in a message
+// box first, unless the command line asks for no window (/S, /PASSIVE).
 //
 // No C or C++ run-time library is linked (see setup_program.cmake):
 // setupEntry is the process entry point and ends the process itself.
 #include "common/platform/win32/dll_search.h"
 #include "common/platform/win32/windows_api.h"
+#include "frontend/command_line.h"
+#include "frontend/exit_code.h"
 #include "setup/win32/carried_files.h"
 #include "setup/win32/extraction_folder.h"
 #include "setup/win32/frontend_process.h"
 
 namespace {
 
-constexpr DWORD kCannotWrite = 1;
-constexpr DWORD kCannotStart = 2;
+constexpr DWORD kCannotWrite = static_cast<DWORD>(FrontendExit::SetupCannotWrite);
+constexpr DWORD kCannotStart = static_cast<DWORD>(FrontendExit::SetupCannotStart);
 
 const wchar_t kCaption[] = L"Setup";
 
-void tell(const wchar_t* text) { MessageBoxW(nullptr, text, kCaption, MB_OK | MB_ICONERROR); }
+// A deployment's silent run must never stop at a message box.
+bool quiet = false;
+
+void tell(const wchar_t* text) {
+  if (!quiet) MessageBoxW(nullptr, text, kCaption, MB_OK | MB_ICONERROR);
+}
 
 // Removes the folder, waiting for programs started from it that are still
 // running: installer.exe goes on when the dialog was closed mid-install,
@@ -37,6 +46,8 @@ DWORD run() {
   // have left DLLs named like system ones: the DLLs that the system loads
   // on its behalf later (for the message box, say) come from System32 only.
   restrictDllSearchToSystem();
+  const wchar_t* arguments = commandLineArguments(GetCommandLineW());
+  quiet = parseSetupCommandLine(arguments).quiet();
   SetupPath temp;
   wchar_t buffer[SetupPath::kCapacity];
   const DWORD length = GetTempPathW(SetupPath::kCapacity, buffer);
@@ -54,7 +65,7 @@ DWORD run() {
     return kCannotWrite;
   }
   DWORD exitCode = 0;
-  const bool ran = runFrontend(folder, exitCode);
+  const bool ran = runFrontend(folder, arguments, exitCode);
   removeAfterUse(folder);
   if (!ran) {
     tell(L"Setup could not start its setup program.");

@@ -43,11 +43,17 @@ class DetachedThread {
   DetachedThread(const DetachedThread&) = delete;
   DetachedThread& operator=(const DetachedThread&) = delete;
 
+  // For the one who does want to know: returns when the thread has ended
+  // (at once when it already has). The setup front end waits so for an
+  // installation that a deployment started, to report how it ended.
+  void waitUntilEnded();
+
  private:
   // Held here rather than behind a pointer: the setup dialog, which is
   // built for size, starts its installation thread this way.
   NativeThread thread_;
   unsigned long id_ = 0;  // the platform's thread identifier
+  bool waited_ = false;   // waitUntilEnded has returned once
 };
 
 // A lock that is not re-entrant.

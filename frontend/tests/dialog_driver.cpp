@@ -17,6 +17,12 @@
 //     takes the setup pipe's name first, as another program could: creates
 //     \\.\pipe\NAME allowing INSTANCES instances, prints "pipe held", and
 //     for SECONDS prints "client <pid>" for each client that connects
+//   dialog_driver.exe --deploy PROGRAM ARGUMENT_TEXT SECONDS
+//     starts PROGRAM (quoted, in its own folder) with ARGUMENT_TEXT after it
+//     exactly as given, as a deployment tool does; while it runs, prints
+//     "window <title>" for every visible top-level window that was not
+//     there before, and at its end "exit <code>". Exit code 0 when PROGRAM
+//     ended within SECONDS, 1 otherwise (it is then left running)
 //   dialog_driver.exe --ask-helper HELPER_EXE EXPECTED_PATH
 //     starts the 64-bit check program as frontend.exe does (same command
 //     line) and prints "helper <exit code>"
@@ -52,10 +58,12 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -307,6 +315,52 @@ Outcome followInstall(const Options& options, DWORD pid, HWND dialog, TimeLeft t
 
 }  // namespace
 
+// The visible top-level windows of the desktop.
+BOOL CALLBACK collectVisible(HWND window, LPARAM list) {
+  if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> visibleWindows() {
+  std::vector<HWND> windows;
+  EnumWindows(&collectVisible, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+int deploy(const std::wstring& program, const std::wstring& arguments, DWORD seconds) {
+  std::vector<HWND> seen = visibleWindows();
+  std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+  const std::wstring folder = folderOf(program);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.c_str(), &startup, &started)) {
+    say("start failed");
+    return 1;
+  }
+  ScopedKernelHandle process(started.hProcess);
+  ScopedKernelHandle thread(started.hThread);
+  const DWORD deadline = GetTickCount() + seconds * 1000;
+  bool ended = false;
+  while (!ended && static_cast<LONG>(deadline - GetTickCount()) > 0) {
+    ended = WaitForSingleObject(process.get(), 10) == WAIT_OBJECT_0;
+    for (HWND window : visibleWindows()) {
+      if (std::find(seen.begin(), seen.end(), window) != seen.end()) continue;
+      seen.push_back(window);
+      say("window", windowText(window));
+    }
+  }
+  if (!ended) {
+    say("still running");
+    return 1;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process.get(), &code);
+  say("exit", std::to_wstring(code));
+  return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
   // A stand-in for a product's main program that keeps running for a while.
   if (argc == 3 && std::wstring(argv[1]) == L"--sleep") {
@@ -346,6 +400,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 0;
   }
+  if (argc == 5 && std::wstring(argv[1]) == L"--deploy")
+    return deploy(argv[2], argv[3], static_cast<DWORD>(std::wcstoul(argv[4], nullptr, 10)));
   if (argc == 4 && std::wstring(argv[1]) == L"--ask-helper") {
     auto commandLine = helperCommandLine(argv[2], argv[3]);
     STARTUPINFOW startup{};

@@ -35,6 +35,7 @@ class FakeDialogWindow : public DialogWindow {
     rangeHigh = high;
   }
   void setProgressPosition(int position) override { positions.push_back(position); }
+  void enlargeStatusLine() override { statusLineEnlarged = true; }
   void startTimer(unsigned id, unsigned period) override { timers[id] = period; }
   void stopTimer(unsigned id) override { timers.erase(id); }
   void messageBox(const WideChar* text, const WideChar* caption, MessageIcon icon) override;
@@ -66,6 +67,7 @@ class FakeDialogWindow : public DialogWindow {
   int rangeLow = -1, rangeHigh = -1;
   int defaultButton = 0, focused = 0, endResult = -1;
   bool windowHidden = false, leftCtrl = false, rawKeyboard = false, iconsSet = false;
+  bool statusLineEnlarged = false;
 };
 
 class FakeDialogServices : public DialogServices {
@@ -80,12 +82,15 @@ class FakeDialogServices : public DialogServices {
     askedRunning.push_back(expectedPath);
     return running;
   }
+  // Records the job; with finalStatus set, the attempt "ends" at once with it.
   void startInstallThread(const std::shared_ptr<InstallJob>& job) override {
     startedJobs.push_back(job);
+    if (finalStatus >= 0) job->setStatus(finalStatus);
   }
 
   bool wow64 = false;
   bool running = false;
+  std::int32_t finalStatus = -1;
   std::string base = "C:\\Program Files";
   std::vector<std::string> writable{"C:\\Program Files"};
   std::vector<std::string> existing;

@@ -63,9 +63,10 @@ class FakePipe : public SetupPipeServer {
 class FakeInstaller : public InstallerProcess {
  public:
   explicit FakeInstaller(FakePipe& pipe) : pipe_(pipe) {}
-  bool start(bool elevate) override {
+  bool start(bool elevate, const char* arguments) override {
     ++starts;
     elevated = elevate;
+    startArguments = arguments;
     return startWorks;
   }
   bool isRunning() override { return runningChecks-- > 0; }
@@ -81,6 +82,7 @@ class FakeInstaller : public InstallerProcess {
   std::uint32_t exitCode = 0;
   int starts = 0, closes = 0;
   bool elevated = false;
+  std::string startArguments;
   bool pipeClosedBeforeWait = false;
   InstallJob* job = nullptr;
   std::int32_t statusAtWait = -1;
@@ -179,6 +181,18 @@ TEST_F(InstallRunTest, SuccessfulRunRelaysProgressAndShowsSuccessBeforeTheExitCo
   EXPECT_EQ(pipe.statusSeenAtRead.front(), 1);
   EXPECT_GE(pipe.closes, 1);
   EXPECT_EQ(installer.closes, 1);
+}
+
+// installer.exe takes no argument unless a log was asked for; then exactly
+// "/LOG=" and the path to the end of the text, unquoted.
+TEST_F(InstallRunTest, InstallerIsGivenTheLogFileOnly) {
+  run();
+  EXPECT_EQ(installer.startArguments, "");
+  FakePipe logged;
+  FakeInstaller withLog{logged};
+  job.logFile.assign("C:\\my logs\\zet \xc3\xa9.log");
+  runInstallation(job, logged, withLog, &countSleep);
+  EXPECT_EQ(withLog.startArguments, "/LOG=C:\\my logs\\zet \xc3\xa9.log");
 }
 
 TEST_F(InstallRunTest, StatusAfterTheStreamEnds) {

@@ -13,6 +13,7 @@ namespace {
 class Win32ThreadRecord : public ThreadRecord {
  public:
   Win32ThreadRecord(Thread::Body body, void* argument) : thread_(body, argument) {}
+  void waitUntilEnded() override { thread_.waitUntilEnded(); }
 
  private:
   DetachedThread thread_;  // destroying it neither waits for nor stops the thread

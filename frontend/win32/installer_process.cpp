@@ -6,10 +6,13 @@
 
 #include <shellapi.h>
 
-bool Win32InstallerProcess::start(bool elevate) {
+bool Win32InstallerProcess::start(bool elevate, const char* arguments) {
   const WideText folder = programFolder();
   const WideText program = programFolderFile(L"installer.exe");
   if (folder.empty() || program.empty()) return false;
+  const auto parameters = toWide<1040>(arguments);
+  // Arguments that do not convert must not start installer without them.
+  if (parameters.empty() && arguments != nullptr && arguments[0] != 0) return false;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   // No shell error box: a failed start is reported once, by the dialog's
@@ -17,6 +20,7 @@ bool Win32InstallerProcess::start(bool elevate) {
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   info.lpVerb = elevate ? L"runas" : L"open";
   info.lpFile = program.c_str();
+  info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
   info.lpDirectory = folder.c_str();
   info.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&info)) return false;

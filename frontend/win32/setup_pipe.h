@@ -22,7 +22,7 @@ class Win32SetupPipe : public SetupPipeServer {
 // working folder, no parameters and the process handle kept.
 class Win32InstallerProcess : public InstallerProcess {
  public:
-  bool start(bool elevate) override;
+  bool start(bool elevate, const char* arguments) override;
   bool isRunning() override;
   std::uint32_t waitForExitCode() override;
   void close() override { process_.reset(nullptr); }

@@ -59,6 +59,15 @@ void Win32DialogWindow::setProgressPosition(int position) {
   SendDlgItemMessageW(dialog_, IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
+void Win32DialogWindow::enlargeStatusLine() {
+  // In dialog units, from the location group's left edge to its right one,
+  // from the status line's top to below the progress bar.
+  RECT area{14, 22, 246, 66};
+  MapDialogRect(dialog_, &area);
+  MoveWindow(GetDlgItem(dialog_, IDC_STATUS_LINE), area.left, area.top, area.right - area.left,
+             area.bottom - area.top, TRUE);
+}
+
 void Win32DialogWindow::startTimer(unsigned id, unsigned periodMs) {
   SetTimer(dialog_, id, periodMs, nullptr);
 }

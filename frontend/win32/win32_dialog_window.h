@@ -24,6 +24,7 @@ class Win32DialogWindow : public DialogWindow {
   void setShield(int id, bool shown) override;
   void setProgressRange(int low, int high) override;
   void setProgressPosition(int position) override;
+  void enlargeStatusLine() override;
   void startTimer(unsigned id, unsigned periodMs) override;
   void stopTimer(unsigned id) override;
   void messageBox(const WideChar* text, const WideChar* caption, MessageIcon icon) override;

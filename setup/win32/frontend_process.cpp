@@ -2,16 +2,37 @@
 // extraction folder.
 #include "setup/win32/frontend_process.h"
 
-bool runFrontend(const SetupPath& folder, DWORD& exitCode) {
+namespace {
+
+// The system's limit for a command line, terminator included.
+constexpr int kCommandLineCapacity = 32768;
+
+// Appends a terminated text at `length`; false when it does not fit.
+bool appendTo(wchar_t* line, int& length, const wchar_t* text) {
+  for (; *text != 0; ++text) {
+    if (length + 1 >= kCommandLineCapacity) return false;
+    line[length++] = *text;
+  }
+  line[length] = 0;
+  return true;
+}
+
+}  // namespace
+
+bool runFrontend(const SetupPath& folder, const wchar_t* arguments, DWORD& exitCode) {
   SetupPath program = folder;
   if (!program.append(L"\\frontend.exe")) return false;
-  // The command line is the quoted program path: frontend.exe takes no
-  // arguments, and an unquoted path with blanks would be split.
-  SetupPath commandLine;
-  if (!commandLine.append(L"\"") || !commandLine.append(program.c_str()) || !commandLine.append(L"\""))
+  // The quoted program path (an unquoted path with blanks would be split),
+  // then the arguments exactly as setup.exe was given them.
+  static wchar_t line[kCommandLineCapacity];
+  int length = 0;
+  line[0] = 0;
+  if (!appendTo(line, length, L"\"") || !appendTo(line, length, program.c_str()) ||
+      !appendTo(line, length, L"\""))
     return false;
-  wchar_t line[SetupPath::kCapacity];
-  for (int i = 0; i <= commandLine.length(); ++i) line[i] = commandLine.c_str()[i];
+  if (arguments != nullptr && *arguments != 0 &&
+      (!appendTo(line, length, L" ") || !appendTo(line, length, arguments)))
+    return false;
 
   STARTUPINFOW startup;
   GetStartupInfoW(&startup);  // the window state setup.exe was given passes on

@@ -33,7 +33,16 @@ DetachedThread::DetachedThread(Thread::Body body, void* argument) {
   }
   thread_ = thread;
   id_ = thread;  // pthreads name a thread by its handle
-  pthread_detach(thread);
 }
 
-DetachedThread::~DetachedThread() = default;
+// The thread stays joinable until its record goes, so that waitUntilEnded
+// can join it; a thread that was never waited for is detached then.
+void DetachedThread::waitUntilEnded() {
+  if (waited_) return;
+  pthread_join(static_cast<pthread_t>(thread_), nullptr);
+  waited_ = true;
+}
+
+DetachedThread::~DetachedThread() {
+  if (!waited_) pthread_detach(static_cast<pthread_t>(thread_));
+}

@@ -36,5 +36,10 @@ DetachedThread::DetachedThread(Thread::Body body, void* argument) {
   id_ = id;
 }
 
+void DetachedThread::waitUntilEnded() {
+  WaitForSingleObject(thread_, INFINITE);
+  waited_ = true;
+}
+
 // Closing the handle neither waits for the thread nor stops it.
 DetachedThread::~DetachedThread() { CloseHandle(thread_); }
