@@ -26,9 +26,10 @@ class PackWriter {
         listener_(listener) {}
 
   // Writes the whole pack with `jobs` compressing threads (0 or 1: on this
-  // one) and completes the output. Returns a Packer::PackResult; the
-  // failure says what failed.
-  int run(unsigned jobs);
+  // one), or every file stored as it is when not compressing, and
+  // completes the output. Returns a Packer::PackResult; the failure says
+  // what failed.
+  int run(unsigned jobs, bool compressing = true);
 
  private:
   int writeOnThisThread();
@@ -46,4 +47,5 @@ class PackWriter {
   const std::string& packPath_;
   Packer::PackListener* listener_;
   std::uint64_t position_ = PackFormat::kHeaderSize;
+  bool compressing_ = true;
 };

@@ -49,6 +49,8 @@ const std::string* duplicateName(const std::vector<PackEntry>& entries) {
 
 }  // namespace
 
+void Packer::setCompressing(bool compressing) { impl_->compressing = compressing; }
+
 int Packer::pack(const char* sourceFolder, const char* packPath, unsigned jobs,
                  PackListener* listener) {
   std::string source = sourceFolder ? sourceFolder : "";
@@ -86,7 +88,8 @@ int Packer::pack(const char* sourceFolder, const char* packPath, unsigned jobs,
   jobs = std::min(std::min(jobs, kMaxJobs), std::max(files, 1u));
   try {
     PackOutput out(output);
-    const int result = PackWriter(entries, failure, impl_->work, out, output, listener).run(jobs);
+    const int result = PackWriter(entries, failure, impl_->work, out, output, listener)
+                           .run(impl_->compressing ? jobs : 1, impl_->compressing);
     if (result != kPacked) failedPath = failure.path;
     return result;
   } catch (const FileWriter::open_error&) {
