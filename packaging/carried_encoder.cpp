@@ -3,8 +3,13 @@
 #include "pack/checksum.h"
 #include "setup/carried_format.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 extern "C" {
 #include "Bra.h"
@@ -29,7 +34,7 @@ bool isProgram(const std::vector<std::uint8_t>& bytes) {
 // pb 2, 64 fast bytes, bt4, 48 cycles, a 64 MiB dictionary), which suit
 // the programs as well, in LZMA2's chunks: a chunk that does not shrink is
 // stored as it is, so compressed packs cost no decoding time.
-CLzma2EncProps streamProps(CarriedBlocks blocks, unsigned threads, std::uint64_t total) {
+CLzma2EncProps streamProps(std::uint64_t size, int threads) {
   CLzma2EncProps props;
   Lzma2EncProps_Init(&props);
   CLzmaEncProps& lzma = props.lzmaProps;
@@ -44,21 +49,94 @@ CLzma2EncProps streamProps(CarriedBlocks blocks, unsigned threads, std::uint64_t
   lzma.numHashBytes = 4;
   lzma.mc = 48;
   // The dictionary (and what the decoder allocates) no larger than the
-  // data a block holds: no match can reach further.
-  lzma.reduceSize = blocks == CarriedBlocks::kSolid || total < kCarriedBlockSize ? total : kCarriedBlockSize;
-  if (blocks == CarriedBlocks::kSolid) {
-    props.blockSize = LZMA2_ENC_PROPS_BLOCK_SIZE_SOLID;
-    lzma.numThreads = 2;  // the match finder's own thread
-    props.numBlockThreads_Max = 1;
-    props.numTotalThreads = 2;
-  } else {
-    props.blockSize = kCarriedBlockSize;
-    lzma.numThreads = 1;
-    const int count = threads > 0 ? static_cast<int>(threads) : 1;
-    props.numBlockThreads_Max = count;
-    props.numTotalThreads = count;
-  }
+  // data: no match can reach further.
+  lzma.reduceSize = size;
+  lzma.numThreads = threads;  // 2: the match finder's own thread
+  props.blockSize = LZMA2_ENC_PROPS_BLOCK_SIZE_SOLID;
+  props.numBlockThreads_Max = 1;
+  props.numTotalThreads = threads;
   return props;
+}
+
+// One block of the stream: LZMA2 chunks that start with a dictionary reset.
+struct Block {
+  std::size_t start = 0;
+  std::size_t size = 0;
+  bool stored = false;  // as it is: it would not shrink
+  std::vector<std::uint8_t> coded;
+  std::uint8_t dictionary = 0;  // the LZMA2 dictionary byte it needs
+};
+
+// The encoder's LZMA2 chunks of data, without the stream's end mark.
+void encodeBlock(const std::uint8_t* data, Block& block, int threads) {
+  CLzma2EncHandle encoder = Lzma2Enc_Create(&heap, &heap);
+  if (encoder == nullptr) throw std::runtime_error("out of memory");
+  const CLzma2EncProps props = streamProps(block.size, threads);
+  SRes result = Lzma2Enc_SetProps(encoder, &props);
+  Lzma2Enc_SetDataSize(encoder, block.size);
+  block.dictionary = Lzma2Enc_WriteProperties(encoder);
+  // Room for the chunks: a stored one adds 3 bytes per 64 KiB, and the end
+  // mark one.
+  std::size_t capacity = block.size + block.size / 1024 + 1024;
+  block.coded.resize(capacity);
+  if (result == SZ_OK) {
+    result = Lzma2Enc_Encode2(encoder, nullptr, block.coded.data(), &capacity, nullptr,
+                              data + block.start, block.size, nullptr);
+  }
+  Lzma2Enc_Destroy(encoder);
+  if (result != SZ_OK || capacity == 0) {
+    throw std::runtime_error("the LZMA2 encoder failed (" + std::to_string(result) + ")");
+  }
+  block.coded.resize(capacity - 1);  // (the end mark)
+}
+
+// LZMA2's uncompressed chunks: a control byte (1: with a dictionary reset,
+// 2: without), the size less one (16 bits, big-endian), the bytes.
+void storeBlock(const std::uint8_t* data, Block& block) {
+  for (std::size_t done = 0; done < block.size;) {
+    const std::size_t size = std::min<std::size_t>(block.size - done, 1u << 16);
+    block.coded.push_back(done == 0 ? 1 : 2);
+    block.coded.push_back(static_cast<std::uint8_t>((size - 1) >> 8));
+    block.coded.push_back(static_cast<std::uint8_t>(size - 1));
+    block.coded.insert(block.coded.end(), data + block.start + done, data + block.start + done + size);
+    done += size;
+  }
+}
+
+// Bytes that look random (8 bits of order-0 entropy per byte, less a
+// little): compressed data, which LZMA would not shrink and takes as long
+// as anything else to try (about 2 MB/s at these settings).
+bool looksCompressed(const std::uint8_t* data, std::size_t size) {
+  if (size < 4096) return false;
+  std::size_t counts[256] = {};
+  for (std::size_t i = 0; i < size; ++i) ++counts[data[i]];
+  double bits = 0;
+  for (std::size_t count : counts) {
+    if (count == 0) continue;
+    const double p = double(count) / double(size);
+    bits -= p * std::log2(p);
+  }
+  return bits > 7.9;
+}
+
+// The data's blocks when cut: 64 KiB pieces that look compressed are
+// stored, runs of the others are compressed in blocks of at most
+// kCarriedBlockSize.
+std::vector<Block> cutIntoBlocks(const std::vector<std::uint8_t>& data) {
+  constexpr std::size_t kPiece = 1u << 16;
+  std::vector<Block> blocks;
+  for (std::size_t at = 0; at < data.size(); at += kPiece) {
+    const std::size_t size = std::min(kPiece, data.size() - at);
+    const bool stored = looksCompressed(data.data() + at, size);
+    if (blocks.empty() || blocks.back().stored != stored ||
+        (!stored && blocks.back().size + size > kCarriedBlockSize)) {
+      blocks.emplace_back();
+      blocks.back().start = at;
+      blocks.back().stored = stored;
+    }
+    blocks.back().size += size;
+  }
+  return blocks;
 }
 
 }  // namespace
@@ -87,23 +165,52 @@ CarriedResources encodeCarried(const std::vector<CarriedInput>& files, CarriedBl
     putWord(records, program ? kCarriedX86 : 0);
   }
 
-  CLzma2EncHandle encoder = Lzma2Enc_Create(&heap, &heap);
-  if (encoder == nullptr) throw std::runtime_error("out of memory");
-  const CLzma2EncProps props = streamProps(blocks, threads, total);
-  SRes result = Lzma2Enc_SetProps(encoder, &props);
-  Lzma2Enc_SetDataSize(encoder, total);
-  const std::uint8_t dictionary = Lzma2Enc_WriteProperties(encoder);
-  // Room for the stream: stored chunks add 3 bytes per 64 KiB, and the
-  // end mark one.
-  std::size_t capacity = static_cast<std::size_t>(total + total / 1024 + 1024);
-  out.stream.resize(capacity);
-  if (result == SZ_OK) {
-    result = Lzma2Enc_Encode2(encoder, nullptr, out.stream.data(), &capacity, nullptr,
-                              joined.data(), joined.size(), nullptr);
+  std::vector<Block> parts;
+  if (blocks == CarriedBlocks::kSolid) {
+    parts.emplace_back();
+    parts.back().size = joined.size();
+  } else {
+    parts = cutIntoBlocks(joined);
   }
-  Lzma2Enc_Destroy(encoder);
-  if (result != SZ_OK) throw std::runtime_error("the LZMA2 encoder failed (" + std::to_string(result) + ")");
-  out.stream.resize(capacity);
+  // The blocks to compress, largest first, on the threads.
+  std::vector<Block*> queue;
+  for (Block& block : parts) {
+    if (block.stored) {
+      storeBlock(joined.data(), block);
+    } else {
+      queue.push_back(&block);
+    }
+  }
+  std::stable_sort(queue.begin(), queue.end(), [](const Block* a, const Block* b) { return a->size > b->size; });
+  const int matchThreads = blocks == CarriedBlocks::kSolid ? 2 : 1;
+  std::atomic<std::size_t> next{0};
+  std::mutex failing;
+  std::string failure;
+  auto work = [&] {
+    for (std::size_t i = next++; i < queue.size(); i = next++) {
+      try {
+        encodeBlock(joined.data(), *queue[i], matchThreads);
+      } catch (const std::exception& e) {
+        std::lock_guard<std::mutex> lock(failing);
+        failure = e.what();
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  const std::size_t count = std::min<std::size_t>(std::max(threads, 1u), queue.size());
+  for (std::size_t i = 1; i < count; ++i) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+  if (!failure.empty()) throw std::runtime_error(failure);
+
+  // The dictionary the decoder needs: the largest a block asks for (a
+  // stored block only passes through it).
+  std::uint8_t dictionary = 0;
+  for (const Block& block : parts) {
+    dictionary = std::max(dictionary, block.dictionary);
+    out.stream.insert(out.stream.end(), block.coded.begin(), block.coded.end());
+  }
+  out.stream.push_back(0);  // the end mark
 
   out.index.push_back(kCarriedFormatVersion);
   out.index.push_back(dictionary);

@@ -22,7 +22,10 @@ struct CarriedResources {
 // dictionary) and so on a thread of its own.
 enum class CarriedBlocks {
   kSolid,  // one block: every match across all files counts; one thread
-  kCut,    // blocks of kCarriedBlockSize: the programs share the first
+           // (and the match finder's own)
+  kCut,    // 64 KiB pieces that look compressed already (a compressed
+           // pack's files) stored without trying, runs of the others in
+           // blocks of at most kCarriedBlockSize
 };
 constexpr std::uint32_t kCarriedBlockSize = 4u << 20;
 

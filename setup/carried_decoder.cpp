@@ -17,32 +17,44 @@ constexpr uint32_t kFilterLookAhead = 4;
 
 // The pack checksum (pack/checksum.h: the reflected CRC-32, polynomial
 // 0xEDB88320, the register started at the data's length, no final
-// inversion) by the one-table byte loop: the pack's own eight tables would
-// add 8 KB of constant data to setup.exe, which carries this code
-// uncompressed, and its files are checked at a few hundred MB/s this way.
+// inversion), by slicing by eight as the pack's own, with its eight tables
+// made at run time: as constant data they would add 8 KB to setup.exe,
+// which carries this code uncompressed.
 class Checksum {
  public:
-  static void makeTable() {
+  static void makeTables() {
     for (uint32_t byte = 0; byte < 256; ++byte) {
       uint32_t c = byte;
       for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table_[byte] = c;
+      of_[0][byte] = c;
+    }
+    for (int k = 1; k < 8; ++k) {
+      for (uint32_t byte = 0; byte < 256; ++byte) {
+        of_[k][byte] = (of_[k - 1][byte] >> 8) ^ of_[0][of_[k - 1][byte] & 0xFF];
+      }
     }
   }
   explicit Checksum(uint32_t totalSize) : register_(totalSize) {}
   void add(const uint8_t* data, uint32_t size) {
     uint32_t c = register_;
-    for (uint32_t i = 0; i < size; ++i) c = (c >> 8) ^ table_[(c ^ data[i]) & 0xFF];
+    for (; size >= 8; data += 8, size -= 8) {
+      const uint32_t low = carriedWord(data) ^ c;
+      const uint32_t high = carriedWord(data + 4);
+      c = of_[7][low & 0xFF] ^ of_[6][(low >> 8) & 0xFF] ^ of_[5][(low >> 16) & 0xFF] ^
+          of_[4][low >> 24] ^ of_[3][high & 0xFF] ^ of_[2][(high >> 8) & 0xFF] ^
+          of_[1][(high >> 16) & 0xFF] ^ of_[0][high >> 24];
+    }
+    for (; size > 0; ++data, --size) c = (c >> 8) ^ of_[0][(c ^ *data) & 0xFF];
     register_ = c;
   }
   uint32_t value() const { return register_; }
 
  private:
-  static uint32_t table_[256];
+  static uint32_t of_[8][256];
   uint32_t register_;
 };
 
-uint32_t Checksum::table_[256];
+uint32_t Checksum::of_[8][256];
 
 struct Heap {
   ISzAlloc sdk;  // first, so that the SDK's pointer is the Heap's
@@ -173,7 +185,7 @@ CarriedResult decodeCarried(const uint8_t* index, uint32_t indexSize, uint32_t f
   const uint64_t ring = total < dictionary ? (total > 0 ? total : 1) : dictionary;
   if (ring > 0x7FFFFFFFull) return CarriedResult::kNoMemory;
 
-  Checksum::makeTable();
+  Checksum::makeTables();
   const Heap heap = {{&heapAllocate, &heapRelease}, &memory};
   CLzma2Dec decoder;
   Lzma2Dec_Construct(&decoder);

@@ -64,7 +64,8 @@ if [ -f "$out/setup.exe" ]; then
   packs=$(( $(bytes "$out/installer.exe") - $(bytes "$bare") ))
   less=$(( $(bytes "$out/setup.exe") - packs ))
   printf '| **setup.exe less the %s bytes of packs it carries** | %s | %s |\n' "$packs" "$less" "$(kb "$less")"
-  names=(frontend.exe installer.exe "$uninstall_name" 64bitrunning.exe install.properties)
+  # (in the order build-installer puts them into the stream)
+  names=(frontend.exe "$uninstall_name" 64bitrunning.exe install.properties installer.exe)
   carried=0
   for name in "${names[@]}"; do carried=$((carried + $(bytes "$out/$name"))); done
   printf '| the files it carries, as they are | %s | %s |\n' "$carried" "$(kb "$carried")"

@@ -129,6 +129,19 @@ TEST(CarriedStream, DecodesAcrossTheDictionarysEnd) {
   EXPECT_TRUE(out.files[1] == files[1].bytes);
 }
 
+TEST(CarriedStream, StoresWhatLooksCompressedWithoutTrying) {
+  // 1 MiB of random bytes, cut: sixteen uncompressed chunks of 64 KiB,
+  // each behind its 3-byte header, and the end mark.
+  const Bytes random = noise(1u << 20, 7);
+  const CarriedResources encoded = encodeCarried({{"packs.bin", random}}, CarriedBlocks::kCut, 2);
+  ASSERT_EQ(encoded.stream.size(), (1u << 20) + 16 * 3 + 1);
+  EXPECT_EQ(encoded.stream[0], 1);  // the first with a dictionary reset
+  EXPECT_EQ(encoded.stream[3 + (1u << 16)], 2);
+  Collected out;
+  ASSERT_EQ(decode(encoded, out, 1), CarriedResult::kDone);
+  EXPECT_TRUE(out.files[0] == random);
+}
+
 TEST(CarriedStream, IsTheSameWhateverTheThreads) {
   Bytes bytes = text(9u << 20);
   for (std::size_t i = 0; i < bytes.size(); i += 4099) bytes[i] = static_cast<std::uint8_t>(i >> 12);
