@@ -10,6 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <unordered_set>
 
 extern "C" {
 #include "Bra.h"
@@ -34,7 +35,7 @@ bool isProgram(const std::vector<std::uint8_t>& bytes) {
 // pb 2, 64 fast bytes, bt4, 48 cycles, a 64 MiB dictionary), which suit
 // the programs as well, in LZMA2's chunks: a chunk that does not shrink is
 // stored as it is, so compressed packs cost no decoding time.
-CLzma2EncProps streamProps(std::uint64_t size, int threads) {
+CLzma2EncProps streamProps(std::uint64_t size, int threads, bool fast) {
   CLzma2EncProps props;
   Lzma2EncProps_Init(&props);
   CLzmaEncProps& lzma = props.lzmaProps;
@@ -52,6 +53,15 @@ CLzma2EncProps streamProps(std::uint64_t size, int threads) {
   // data: no match can reach further.
   lzma.reduceSize = size;
   lzma.numThreads = threads;  // 2: the match finder's own thread
+  if (fast) {
+    // For data that is compressed already but repeats itself (the same
+    // file twice in a pack): the repeats are long and easy to find, and
+    // the optimal parser would only spend its time on literals.
+    lzma.level = 1;
+    lzma.algo = 0;
+    lzma.btMode = 0;
+    lzma.mc = 8;
+  }
   props.blockSize = LZMA2_ENC_PROPS_BLOCK_SIZE_SOLID;
   props.numBlockThreads_Max = 1;
   props.numTotalThreads = threads;
@@ -62,16 +72,16 @@ CLzma2EncProps streamProps(std::uint64_t size, int threads) {
 struct Block {
   std::size_t start = 0;
   std::size_t size = 0;
-  bool stored = false;  // as it is: it would not shrink
+  bool looksCompressed = false;  // stored as it is, unless it repeats itself
   std::vector<std::uint8_t> coded;
   std::uint8_t dictionary = 0;  // the LZMA2 dictionary byte it needs
 };
 
 // The encoder's LZMA2 chunks of data, without the stream's end mark.
-void encodeBlock(const std::uint8_t* data, Block& block, int threads) {
+void encodeBlock(const std::uint8_t* data, Block& block, int threads, bool fast) {
   CLzma2EncHandle encoder = Lzma2Enc_Create(&heap, &heap);
   if (encoder == nullptr) throw std::runtime_error("out of memory");
-  const CLzma2EncProps props = streamProps(block.size, threads);
+  const CLzma2EncProps props = streamProps(block.size, threads, fast);
   SRes result = Lzma2Enc_SetProps(encoder, &props);
   Lzma2Enc_SetDataSize(encoder, block.size);
   block.dictionary = Lzma2Enc_WriteProperties(encoder);
@@ -119,20 +129,46 @@ bool looksCompressed(const std::uint8_t* data, std::size_t size) {
   return bits > 7.9;
 }
 
-// The data's blocks when cut: 64 KiB pieces that look compressed are
-// stored, runs of the others are compressed in blocks of at most
-// kCarriedBlockSize.
+// True when at least 1/32 of the bytes repeat earlier ones of the same
+// data, in runs of 32 bytes or more: 32-byte windows at every 16th position
+// are remembered, every window is looked up.
+bool repeatsItself(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kWindow = 32, kStep = 16;
+  if (size < 2 * kWindow) return false;
+  constexpr std::uint64_t kBase = 0x100000001B3ull;
+  std::uint64_t power = 1;  // kBase^kWindow, for the byte leaving the window
+  for (std::size_t i = 0; i < kWindow; ++i) power *= kBase;
+  std::unordered_set<std::uint64_t> seen;
+  seen.reserve(size / kStep);
+  std::uint64_t hash = 0;
+  std::size_t repeated = 0, covered = 0;  // covered: the end of the last repeat counted
+  for (std::size_t i = 0; i < size; ++i) {
+    hash = hash * kBase + data[i];
+    if (i >= kWindow) hash -= power * data[i - kWindow];
+    if (i + 1 < kWindow) continue;
+    const std::size_t start = i + 1 - kWindow;
+    if (start >= covered && seen.count(hash) != 0) {
+      repeated += kStep;
+      covered = start + kStep;
+    }
+    if (start % kStep == 0) seen.insert(hash);
+  }
+  return repeated * 32 >= size;
+}
+
+// The data's blocks when cut: runs of 64 KiB pieces that look compressed,
+// and runs of the others, each in blocks of at most kCarriedBlockSize.
 std::vector<Block> cutIntoBlocks(const std::vector<std::uint8_t>& data) {
   constexpr std::size_t kPiece = 1u << 16;
   std::vector<Block> blocks;
   for (std::size_t at = 0; at < data.size(); at += kPiece) {
     const std::size_t size = std::min(kPiece, data.size() - at);
-    const bool stored = looksCompressed(data.data() + at, size);
-    if (blocks.empty() || blocks.back().stored != stored ||
-        (!stored && blocks.back().size + size > kCarriedBlockSize)) {
+    const bool compressed = looksCompressed(data.data() + at, size);
+    if (blocks.empty() || blocks.back().looksCompressed != compressed ||
+        blocks.back().size + size > kCarriedBlockSize) {
       blocks.emplace_back();
       blocks.back().start = at;
-      blocks.back().stored = stored;
+      blocks.back().looksCompressed = compressed;
     }
     blocks.back().size += size;
   }
@@ -172,15 +208,11 @@ CarriedResources encodeCarried(const std::vector<CarriedInput>& files, CarriedBl
   } else {
     parts = cutIntoBlocks(joined);
   }
-  // The blocks to compress, largest first, on the threads.
+  // The blocks, largest first, on the threads. One that looks compressed
+  // is stored as it is, unless it repeats itself: then the fast settings
+  // find the repeats.
   std::vector<Block*> queue;
-  for (Block& block : parts) {
-    if (block.stored) {
-      storeBlock(joined.data(), block);
-    } else {
-      queue.push_back(&block);
-    }
-  }
+  for (Block& block : parts) queue.push_back(&block);
   std::stable_sort(queue.begin(), queue.end(), [](const Block* a, const Block* b) { return a->size > b->size; });
   const int matchThreads = blocks == CarriedBlocks::kSolid ? 2 : 1;
   std::atomic<std::size_t> next{0};
@@ -189,7 +221,14 @@ CarriedResources encodeCarried(const std::vector<CarriedInput>& files, CarriedBl
   auto work = [&] {
     for (std::size_t i = next++; i < queue.size(); i = next++) {
       try {
-        encodeBlock(joined.data(), *queue[i], matchThreads);
+        Block& block = *queue[i];
+        if (!block.looksCompressed) {
+          encodeBlock(joined.data(), block, matchThreads, false);
+        } else if (repeatsItself(joined.data() + block.start, block.size)) {
+          encodeBlock(joined.data(), block, matchThreads, true);
+        } else {
+          storeBlock(joined.data(), block);
+        }
       } catch (const std::exception& e) {
         std::lock_guard<std::mutex> lock(failing);
         failure = e.what();

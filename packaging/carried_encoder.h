@@ -23,9 +23,10 @@ struct CarriedResources {
 enum class CarriedBlocks {
   kSolid,  // one block: every match across all files counts; one thread
            // (and the match finder's own)
-  kCut,    // 64 KiB pieces that look compressed already (a compressed
-           // pack's files) stored without trying, runs of the others in
-           // blocks of at most kCarriedBlockSize
+  kCut,    // runs of 64 KiB pieces that look compressed already (a
+           // compressed pack's files), stored without trying unless they
+           // repeat themselves (fast settings then), and runs of the others,
+           // in blocks of at most kCarriedBlockSize
 };
 constexpr std::uint32_t kCarriedBlockSize = 4u << 20;
 

@@ -129,7 +129,7 @@ TEST(CarriedStream, DecodesAcrossTheDictionarysEnd) {
   EXPECT_TRUE(out.files[1] == files[1].bytes);
 }
 
-TEST(CarriedStream, StoresWhatLooksCompressedWithoutTrying) {
+TEST(CarriedStream, StoresWhatLooksCompressedUnlessItRepeats) {
   // 1 MiB of random bytes, cut: sixteen uncompressed chunks of 64 KiB,
   // each behind its 3-byte header, and the end mark.
   const Bytes random = noise(1u << 20, 7);
@@ -140,6 +140,16 @@ TEST(CarriedStream, StoresWhatLooksCompressedWithoutTrying) {
   Collected out;
   ASSERT_EQ(decode(encoded, out, 1), CarriedResult::kDone);
   EXPECT_TRUE(out.files[0] == random);
+
+  // The same random bytes twice (one file packed twice) are worth coding:
+  // the repeat costs next to nothing.
+  Bytes twice = noise(300000, 8);
+  twice.insert(twice.end(), twice.begin(), twice.end());
+  const CarriedResources repeated = encodeCarried({{"packs.bin", twice}}, CarriedBlocks::kCut, 2);
+  EXPECT_LT(repeated.stream.size(), 310000u);
+  Collected again;
+  ASSERT_EQ(decode(repeated, again, 1), CarriedResult::kDone);
+  EXPECT_TRUE(again.files[0] == twice);
 }
 
 TEST(CarriedStream, IsTheSameWhateverTheThreads) {
