@@ -1,7 +1,7 @@
 # MinGW-w64 cross build for ZET_MINGW_ARCH with the thread model
 # ZET_MINGW_THREADS (both set by the toolchain file that includes this one).
-# The test tree uses the POSIX thread model compilers because the packer's
-# std::thread and GoogleTest's std::mutex need them; the shipped programs
+# The test tree uses the POSIX thread model compilers because GoogleTest's
+# std::mutex and the tests' std::thread need them; the shipped programs
 # use the Win32 thread model, which spares them winpthreads. Everything is
 # linked statically so no runtime DLL has to travel with any program.
 if(NOT ZET_MINGW_THREADS)

@@ -35,3 +35,10 @@ set(ZET_SHIPPED_RUNTIME_SOURCES
 if(ZET_MINGW_ARCH STREQUAL "i686")
   set(ZET_SHIPPED_RUNTIME_LINK_OPTIONS "-Wl,--defsym=___gcc_personality_v0=___gxx_personality_v0")
 endif()
+
+# One link-time partition. GCC 12 for MinGW stops with an internal error
+# (binds_to_current_def_p, in the dead-store pass) on the library's
+# allocation templates once installer.exe has grown past a certain mix of
+# them; with one partition it does not, and the programs are small enough
+# to be optimised whole (installer.exe came out 512 bytes smaller).
+list(APPEND ZET_SHIPPED_RUNTIME_LINK_OPTIONS -flto-partition=one)

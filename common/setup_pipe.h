@@ -4,6 +4,7 @@
 // here, once, so that the two programs cannot drift apart.
 #pragma once
 
+#include "common/little_endian.h"
 #include "common/text.h"
 
 #include <array>
@@ -22,11 +23,11 @@ WideText setupPipeName(const char* productGuid);
 using SetupValueBytes = std::array<std::uint8_t, 4>;
 
 constexpr SetupValueBytes encodeSetupValue(std::uint32_t value) {
-  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  SetupValueBytes bytes{};
+  LittleEndian::store32(bytes.data(), value);
+  return bytes;
 }
 
 constexpr std::uint32_t decodeSetupValue(const SetupValueBytes& bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  return LittleEndian::load32(bytes.data());
 }

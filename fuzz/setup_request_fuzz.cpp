@@ -2,6 +2,7 @@
 // pipe. The input is a run of messages, each a 16-bit little-endian length
 // and that many bytes (the last one may be cut short); the channel hands
 // them out as a message-mode pipe does, and a read past the last fails.
+#include "common/little_endian.h"
 #include "common/setup_pipe.h"
 #include "common/setup_status.h"
 #include "installer/message_channel.h"
@@ -43,7 +44,7 @@ class FramedChannel : public MessageChannel {
  private:
   bool nextMessage() {
     if (size_ - at_ < 2) return false;
-    const std::size_t length = data_[at_] | data_[at_ + 1] << 8;
+    const std::size_t length = LittleEndian::load16(data_ + at_);
     at_ += 2;
     left_ = std::min(length, size_ - at_);
     return true;

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "installer/install_context.h"
 #include "installer/uninstall_manifest.h"
+#include "installer/uninstall_values.h"  // RegistryRoot
 
 #include <cstdint>
 #include <vector>
@@ -33,8 +34,6 @@ enum PackId : int {
   kPackTemporary = 6,
   kPackDocuments = 7,
 };
-
-enum class RegistryRoot { LocalMachine, CurrentUser };
 
 // Results of runInstall. Values are a wire format between the procedure
 // and the entry.
@@ -75,6 +74,9 @@ class InstallHost {
   // true when the key was made and its values written.
   virtual bool registerUninstall(RegistryRoot root, InstallContext& context,
                                  UninstallManifest& manifest, std::uint32_t estimatedKiB) = 0;
+  // Deletes the registration key that registerUninstall made under root
+  // (best effort): a fresh install that fails after it leaves none.
+  virtual void unregister(RegistryRoot root, InstallContext& context) = 0;
   // The desktop shortcut (best effort, recorded when saved).
   virtual void createShortcut(InstallContext& context, UninstallManifest& manifest) = 0;
   // Loads "install-plugin.dll" from the temporary folder and calls its
@@ -98,4 +100,10 @@ std::uint32_t estimatedPackBytes(const std::vector<PackResource>& packs, bool is
 // and its folder cannot be made anew, nothing is unpacked and the result
 // is kInstallWriteFailed. Errors raised by the manifest file
 // (and any other exception) leave it for the entry.
+//
+// Before it returns a failure, or lets an exception go, it takes back what
+// the attempt made (install_journal.h) and removes its temporary folder; a
+// fresh install also takes back its registration and shortcut. An upgrade
+// that fails keeps the earlier version's manifest; its registration and
+// shortcut, when the failure came after them, now carry the new values.
 int runInstall(InstallContext& context, InstallHost& host);

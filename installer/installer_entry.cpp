@@ -3,6 +3,8 @@
 #include "common/install_settings.h"
 #include "common/setup_pipe.h"
 #include "common/setup_status.h"
+#include "common/log.h"
+#include "installer/installer_log.h"
 #include "installer/setup_request.h"
 
 int exitCodeForInstallResult(int result) {
@@ -13,7 +15,14 @@ int exitCodeForInstallResult(int result) {
   }
 }
 
-int runInstaller(const char* settingsFile, PipeConnector& connector, InstallProcedure procedure) {
+namespace {
+
+int finished(int code) {
+  Log::write(code == 0 ? "LOG" : "ERR", "Installer finished with exit code %d: %s\n", code, describeExitCode(code));
+  return code;
+}
+
+int run(const char* settingsFile, PipeConnector& connector, InstallProcedure procedure) {
   std::unique_ptr<MessageChannel> pipe;
   try {
     const InstallSettings settings(settingsFile);
@@ -34,4 +43,10 @@ int runInstaller(const char* settingsFile, PipeConnector& connector, InstallProc
     if (pipe) pipe->close();
     return static_cast<int>(SetupStatus::UnexpectedError);
   }
+}
+
+}  // namespace
+
+int runInstaller(const char* settingsFile, PipeConnector& connector, InstallProcedure procedure) {
+  return finished(run(settingsFile, connector, procedure));
 }

@@ -1,5 +1,7 @@
 #include "installer/progress_monitor.h"
 
+#include "common/log.h"
+
 std::uint32_t progressPercentage(std::uint32_t doneBytes, std::uint32_t totalBytes) {
   if (totalBytes == 0) return 0;
   const std::uint64_t percentage = static_cast<std::uint64_t>(doneBytes) * 100 / totalBytes;
@@ -24,6 +26,7 @@ void ProgressMonitor::recordFoldersAbove(const char* destination, const char* re
 }
 
 void ProgressMonitor::onFile(const char* destination, const char* name) {
+  Log::write("LOG", "Installed %s/%s\n", destination, name);
   recordFoldersAbove(destination, name);
   manifest_.recordPath(destination, name);
 }

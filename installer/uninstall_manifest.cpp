@@ -33,7 +33,7 @@ UninstallManifest::UninstallManifest(const InstallSettings& settings, const char
 void UninstallManifest::addLine(const char* key, const char* value) {
   if (!recording_) return;
   ShortText line;
-  if (!(line.append(key) && line.append(' ') && line.append(orEmpty(value)) && line.append('\n'))) {
+  if (!formManifestLine(line, key, value)) {
     // A cut line would name another file, or run into the next line.
     Log::write("ERR", "Uninstall manifest line too long, not recorded: %s %s\n", key, orEmpty(value));
     return;
@@ -42,15 +42,15 @@ void UninstallManifest::addLine(const char* key, const char* value) {
 }
 
 const char* UninstallManifest::keyFor(const char* base) const {
-  if (base == nullptr) return "AP";
+  if (base == nullptr) return ManifestKey::kAbsolute;
   Utf8Text folder;
-  if (!folder.assign(base)) return "NA";
+  if (!folder.assign(base)) return ManifestKey::kUnnamedBase;
   folder.replaceAll('\\', '/');
-  if (sameFolder(installFolder_, folder)) return "PF";
-  if (sameFolder(commonDataFolder_, folder)) return "PD";
-  if (sameFolder(localDataFolder_, folder)) return "UL";
-  if (sameFolder(documentsFolder_, folder)) return "UD";
-  return "NA";
+  if (sameFolder(installFolder_, folder)) return ManifestKey::kInstallFolder;
+  if (sameFolder(commonDataFolder_, folder)) return ManifestKey::kCommonData;
+  if (sameFolder(localDataFolder_, folder)) return ManifestKey::kLocalData;
+  if (sameFolder(documentsFolder_, folder)) return ManifestKey::kDocuments;
+  return ManifestKey::kUnnamedBase;
 }
 
 void UninstallManifest::recordPath(const char* base, const char* path) {
@@ -77,9 +77,16 @@ void UninstallManifest::writeUninstallInfo(const char* installPath) {
 }
 
 void UninstallManifest::save(const char* path) const {
-  FileWriter writer(path);
-  writer.write(kManifestHeader, kManifestHeaderLength);
-  for (const TextCopy& line : lines_) writer.write(line.c_str(), static_cast<std::uint32_t>(line.length()));
+  ManifestFileWriter writer(path);
+  for (const TextCopy& line : lines_) {
+    ShortText formed;
+    formed.assign(line.c_str(), line.length());  // fits: addLine formed it
+    writer.formedLine(formed);
+  }
+  if (!writer.commit()) {
+    Log::write("ERR", "Unable to write the uninstall manifest %s\n", path);
+    ZET_RAISE(write_error, "UninstallManifest::save", "installer/uninstall_manifest.cpp");
+  }
 }
 
 void copyUninstaller(const char* installPath, const InstallSettings& settings,

@@ -14,6 +14,7 @@
 
 #include "common/exception.h"
 #include "common/install_settings.h"
+#include "common/manifest_format.h"
 #include "common/text.h"
 
 #include <vector>
@@ -24,7 +25,11 @@ class UninstallManifest {
   // bytes; the manifest is not written to a shortened path.
   struct path_too_long_error : zet::exception {};
 
-  static constexpr std::size_t kMaxLineBytes = ShortText::kMaxLength;  // 260
+  // save: a line could not be written whole, or the finished file could
+  // not take the place of an earlier one (which then stays as it was).
+  struct write_error : zet::exception {};
+
+  static constexpr std::size_t kMaxLineBytes = kMaxManifestLineBytes;  // 260
 
   // Borrows settings (its productName forms the three data folders); copies
   // the install path with "/" separators. Recording is on.
@@ -48,11 +53,14 @@ class UninstallManifest {
 
   // Records "uninstall.info" under the install folder, then saves the
   // manifest as "<installPath>/uninstall.info". Raises path_too_long_error
-  // when that path passes 260 bytes, and FileWriter::open_error when the
-  // file cannot be created.
+  // when that path passes 260 bytes, FileWriter::open_error when the file
+  // cannot be created and write_error when it cannot be written whole.
   void writeUninstallInfo(const char* installPath);
-  // Creates (or replaces) the file and writes the header and every line.
-  // Raises FileWriter::open_error; single writes are not checked.
+  // Writes the header and every line beside path ("<path>.new"), then puts
+  // the file in the place of any earlier one, so that a reader finds the
+  // earlier manifest or the whole new one. Raises FileWriter::open_error
+  // when the file cannot be created and write_error when any write, or the
+  // replacement, fails.
   void save(const char* path) const;
 
   const std::vector<TextCopy>& lines() const { return lines_; }

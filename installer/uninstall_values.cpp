@@ -32,12 +32,14 @@ void addNumber(std::vector<RegistryValue>& values, const char* name, std::uint32
 }  // namespace
 
 bool uninstallValues(const InstallSettings& settings, const char* installPath,
-                     std::uint32_t estimatedKiB, std::vector<RegistryValue>& values) {
+                     std::uint32_t estimatedKiB, const char* installDate,
+                     std::vector<RegistryValue>& values) {
   values.clear();
   const char* path = orEmpty(installPath);
+  const char* uninstallExe = orEmpty(settings.uninstallExe);
   addText(values, "DisplayName", settings.productDisplayName);
   const bool ok =
-      addPath(values, "UninstallString", {"\"", path, "\\", orEmpty(settings.uninstallExe), "\""}) &&
+      addPath(values, "UninstallString", {"\"", path, "\\", uninstallExe, "\""}) &&
       addPath(values, "DisplayIcon", {path, "\\", orEmpty(settings.mainExe)}) &&
       addPath(values, "InstallLocation", {path});
   if (!ok) {
@@ -51,7 +53,18 @@ bool uninstallValues(const InstallSettings& settings, const char* installPath,
   addNumber(values, "VersionMinor", static_cast<std::uint32_t>(settings.versionMinor));
   addNumber(values, "NoModify", 1);
   addNumber(values, "NoRepair", 1);
+  // Four bytes longer than UninstallString: for a path that leaves no room
+  // it is left out (and named on "ERR") rather than lose the registration.
+  addPath(values, "QuietUninstallString", {"\"", path, "\\", uninstallExe, "\" /S"});
+  addText(values, "InstallDate", installDate);
   return true;
+}
+
+ShortText installDateText(unsigned year, unsigned month, unsigned day) {
+  ShortText text;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return text;
+  text = formatShort("%04u%02u%02u", year, month, day);
+  return text;
 }
 
 Utf8Text registrationManifestValue(RegistryRoot root, const WideChar* keyPath) {

@@ -1,5 +1,7 @@
 #include "pack/checksum.h"
 
+#include "common/little_endian.h"
+
 namespace {
 
 // Slicing by eight: of[0] holds the remainders of the reflected polynomial
@@ -29,19 +31,12 @@ constexpr RemainderTables makeRemainderTables() {
 
 constexpr RemainderTables kRemainders = makeRemainderTables();
 
-// Four bytes as a little-endian word, whatever the machine's byte order and
-// the address's alignment (compilers make it one load where they can).
-std::uint32_t littleEndianWord(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // The register after the bytes of data, from the register c before them.
 std::uint32_t update(std::uint32_t c, const std::uint8_t* data, std::size_t size) {
   const auto& of = kRemainders.of;
   for (; size >= 8; data += 8, size -= 8) {
-    const std::uint32_t low = littleEndianWord(data) ^ c;
-    const std::uint32_t high = littleEndianWord(data + 4);
+    const std::uint32_t low = LittleEndian::load32(data) ^ c;
+    const std::uint32_t high = LittleEndian::load32(data + 4);
     c = of[7][low & 0xFF] ^ of[6][(low >> 8) & 0xFF] ^ of[5][(low >> 16) & 0xFF] ^ of[4][low >> 24] ^
         of[3][high & 0xFF] ^ of[2][(high >> 8) & 0xFF] ^ of[1][(high >> 16) & 0xFF] ^ of[0][high >> 24];
   }

@@ -1,7 +1,6 @@
 #include "pack/compressors.h"
 
 #include "pack/checksum.h"
-#include "pack/packer_impl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,44 +24,59 @@ void compressInto(Compression& job, LzmaEncoder& encoder, WorkBuffer& buffer,
 
 void compressIn(Compression& job, LzmaEncoder& encoder, WorkBuffer& buffer) {
   job.checksum = packChecksum(job.data, job.size);
-  const std::size_t needed = std::size_t(job.size) + kEncodeSlack;
-  compressInto(job, encoder, buffer, std::max(needed, buffer.capacity()));
+  compressInto(job, encoder, buffer, job.limit);
 }
 
 Compressors::Compressors(unsigned count) {
-  for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+  try {
+    threads_.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+      threads_.push_back(std::make_unique<Thread>(&Compressors::workerBody, this));
+    }
+  } catch (...) {
+    // The destructor does not run for a constructor that raises: without
+    // this the started workers would wait for jobs for ever.
+    stop();
+    throw;
+  }
 }
 
-Compressors::~Compressors() {
+Compressors::~Compressors() { stop(); }
+
+void Compressors::stop() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     stop_ = true;
   }
-  wake_.notify_all();
-  for (std::thread& t : threads_) t.join();
+  wake_.signalAll();
+  threads_.clear();  // joins
 }
 
 void Compressors::submit(Compression* job) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     queue_.push_back(job);
   }
-  wake_.notify_one();
+  wake_.signalAll();
 }
 
 void Compressors::wait(Compression* job) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [job] { return job->done; });
+  MutexLock lock(mutex_);
+  while (!job->done) finished_.wait(mutex_);
 }
 
+void Compressors::workerBody(void* self) { static_cast<Compressors*>(self)->run(); }
+
 void Compressors::run() {
+  // Nothing here raises: the buffer and the output's copy are allocated
+  // without exceptions, and their failure is the job's result.
   LzmaEncoder encoder;
-  WorkBuffer buffer(Packer::Impl::kInitialWorkBuffer);
+  WorkBuffer buffer;
   for (;;) {
     Compression* job = nullptr;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      MutexLock lock(mutex_);
+      while (!stop_ && queue_.empty()) wake_.wait(mutex_);
       if (stop_) return;
       job = queue_.front();
       queue_.pop_front();
@@ -87,9 +101,9 @@ void Compressors::run() {
       }
     }
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       job->done = true;
     }
-    finished_.notify_all();
+    finished_.signalAll();
   }
 }

@@ -1,5 +1,7 @@
 #include "pack/lzma_codec.h"
 
+#include "common/little_endian.h"
+
 #include <cstdlib>
 
 extern "C" {
@@ -38,9 +40,7 @@ CLzmaEncProps packProps(std::uint32_t dictionary) {
 // The block every stream carries: lc, lp, pb and the stated dictionary.
 void writeStatedProperties(std::uint8_t* out) {
   out[0] = static_cast<std::uint8_t>((kPb * 5 + kLp) * 9 + kLc);
-  for (int i = 0; i < 4; ++i) {
-    out[1 + i] = static_cast<std::uint8_t>(kLzmaStatedDictionary >> (8 * i));
-  }
+  LittleEndian::store32(out + 1, kLzmaStatedDictionary);
 }
 
 static_assert(kLzmaOutOfMemory == SZ_ERROR_MEM && kLzmaOutputFull == SZ_ERROR_OUTPUT_EOF,

@@ -8,17 +8,20 @@
 #include <memory>
 
 // Decodes stored bytes (the properties block, then the stream) into
-// out[0, size) with the properties the block names. Returns true only when
-// the decoder reports no error and produced exactly size bytes.
+// out[0, size) in one call, with the properties the block names. Returns
+// true only when the decoder reports no error and produced exactly size
+// bytes. The unpacker decodes in steps (below); this one-call form is the
+// reference the steps are checked against.
 bool lzmaDecode(const std::uint8_t* stored, std::size_t storedSize, std::uint8_t* out,
                 std::size_t size);
 
-// The same decode in steps: each call of decodeTo adds output up to a
-// limit, so that what is decoded can be used (written, checksummed) while
-// the rest is still being decoded. out[0, decoded()) is final once a step
-// has returned; the decoder only writes past it. The whole output stays in
-// out: a stream may refer back anywhere within its dictionary, which is
-// larger than any entry it was made for.
+// The decode the unpacker uses, in steps: each call of decodeTo adds output
+// up to a limit, so that what is decoded can be used (written, checksummed)
+// while the rest is still being decoded. out[0, decoded()) is final once a
+// step has returned; the decoder only writes past it. The whole output
+// stays in out, which is the decoder's dictionary: a stream may refer back
+// anywhere in what it has produced, since the encoder's dictionary holds
+// the whole entry.
 class LzmaStepDecoder {
  public:
   // False (nothing to decode) when the properties block is missing or

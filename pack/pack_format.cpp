@@ -1,21 +1,18 @@
 #include "pack/pack_format.h"
 
+#include "common/little_endian.h"
+#include "common/windows_path_rule.h"
+#include "pack/checksum.h"
+
 #include <cstring>
 
 namespace PackFormat {
 
-std::uint32_t readU32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
+std::uint32_t readU32(const std::uint8_t* p) { return LittleEndian::load32(p); }
 
-std::uint16_t readU16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t readU16(const std::uint8_t* p) { return LittleEndian::load16(p); }
 
-void writeU32(std::uint8_t* p, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+void writeU32(std::uint8_t* p, std::uint32_t value) { LittleEndian::store32(p, value); }
 
 void appendRecord(std::vector<std::uint8_t>& directory, const Entry& entry,
                   std::size_t nameLength) {
@@ -23,10 +20,8 @@ void appendRecord(std::vector<std::uint8_t>& directory, const Entry& entry,
   const std::size_t at = directory.size();
   directory.resize(at + length, 0);
   std::uint8_t* p = directory.data() + at;
-  p[0] = static_cast<std::uint8_t>(length);
-  p[1] = static_cast<std::uint8_t>(length >> 8);
-  p[2] = static_cast<std::uint8_t>(entry.flags);
-  p[3] = static_cast<std::uint8_t>(entry.flags >> 8);
+  LittleEndian::store16(p, static_cast<std::uint16_t>(length));
+  LittleEndian::store16(p + 2, entry.flags);
   writeU32(p + 4, entry.checksum);
   writeU32(p + 8, entry.dataOffset);
   writeU32(p + 12, entry.size);
@@ -62,6 +57,29 @@ RecordCheck readRecord(const std::uint8_t* bytes, std::uint32_t size, std::uint3
   return RecordCheck::kGood;
 }
 
+HeaderCheck readHeader(const std::uint8_t* bytes, std::uint32_t size, Header& header) {
+  header = Header();
+  if (bytes == nullptr || size < 4 || readU32(bytes) != kMagic) return HeaderCheck::kNotAPack;
+  if (size < kHeaderSize) return HeaderCheck::kTruncated;
+  header.directoryChecksum = readU32(bytes + 8);
+  header.directorySize = readU32(bytes + 12);
+  if (header.directorySize > size - kHeaderSize) return HeaderCheck::kDirectoryTooLarge;
+  header.directoryStart = size - header.directorySize;
+  return HeaderCheck::kGood;
+}
+
+bool directoryIntact(const std::uint8_t* bytes, const Header& header) {
+  return packChecksum(bytes + header.directoryStart, header.directorySize) ==
+         header.directoryChecksum;
+}
+
+RecordCheck RecordIterator::next(Entry& entry) {
+  std::uint32_t length = 0;
+  const RecordCheck check = readRecord(bytes_, size_, offset_, entry, length);
+  if (check == RecordCheck::kGood) offset_ += length;
+  return check;
+}
+
 bool dataInPack(const Entry& entry, std::uint32_t packSize, std::uint32_t directorySize) {
   if (directorySize > packSize || packSize - directorySize < kHeaderSize) return false;
   const std::uint32_t dataEnd = packSize - directorySize;
@@ -77,24 +95,6 @@ bool sizeFitsStoredBytes(const Entry& entry) {
   return entry.size <= stream * kMaxLzmaExpansion;
 }
 
-bool isSafeName(const char* name) {
-  if (name[0] == '/' || name[0] == '\\') return false;
-  const char* component = name;
-  for (const char* p = name;; ++p) {
-    if (*p == ':') return false;
-    if (*p == '/' || *p == '\\' || *p == 0) {
-      // Windows trims trailing dots and spaces from path components, so a
-      // component made of nothing else (".. ", ". .", "...") can come out
-      // as ".." or as the folder itself.
-      bool onlyDotsAndSpaces = p > component;
-      for (const char* c = component; c < p; ++c) {
-        if (*c != '.' && *c != ' ') onlyDotsAndSpaces = false;
-      }
-      if (onlyDotsAndSpaces && !(p - component == 1 && component[0] == '.')) return false;
-      if (*p == 0) return true;
-      component = p + 1;
-    }
-  }
-}
+bool isSafeName(const char* name) { return WindowsPathRule::staysInside(name); }
 
 }  // namespace PackFormat

@@ -69,6 +69,53 @@ enum class RecordCheck {
 RecordCheck readRecord(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t offset,
                        Entry& entry, std::uint32_t& length);
 
+// What reading the header of a pack found.
+enum class HeaderCheck {
+  kGood,
+  kNotAPack,           // fewer than 4 bytes, or they are not the magic
+  kTruncated,          // the magic, but fewer bytes than a header
+  kDirectoryTooLarge,  // the directory would not fit between the header and the end
+};
+
+// The header's fields and where the directory lies.
+struct Header {
+  std::uint32_t directoryChecksum = 0;
+  std::uint32_t directorySize = 0;   // as stored, also when it does not fit
+  std::uint32_t directoryStart = 0;  // pack size - directory size, when it fits
+};
+
+// Reads the header of the pack bytes[0, size) (bytes may be null when size
+// is 0). The fields are filled as far as the bytes hold them; the directory
+// can be walked only after kGood.
+HeaderCheck readHeader(const std::uint8_t* bytes, std::uint32_t size, Header& header);
+
+// True when the directory's checksum is the one the header records.
+bool directoryIntact(const std::uint8_t* bytes, const Header& header);
+
+// The directory's records in order, from its first byte up to the end of
+// the pack, for a header that read kGood:
+//   for (RecordIterator records(bytes, size, header); !records.atEnd();)
+//     if (records.next(entry) != RecordCheck::kGood) break;
+class RecordIterator {
+ public:
+  RecordIterator(const std::uint8_t* bytes, std::uint32_t size, const Header& header)
+      : bytes_(bytes), size_(size), offset_(header.directoryStart) {}
+
+  // True once the last record has been read.
+  bool atEnd() const { return offset_ >= size_; }
+  // Where the record that next reads starts.
+  std::uint32_t offset() const { return offset_; }
+  // Reads that record into entry (readRecord) and, when it is good, moves
+  // to the one after it. A damaged record stays where it is: nothing of it,
+  // not even its length, can be trusted.
+  RecordCheck next(Entry& entry);
+
+ private:
+  const std::uint8_t* bytes_;
+  std::uint32_t size_;
+  std::uint32_t offset_;
+};
+
 // True when the file entry's stored bytes lie inside the data area, i.e.
 // between the header and the directory of a pack of packSize bytes.
 bool dataInPack(const Entry& entry, std::uint32_t packSize, std::uint32_t directorySize);
@@ -87,11 +134,9 @@ constexpr std::uint32_t kMaxLzmaExpansion = 16384;
 // reader refuses any other entry before it reserves memory for it.
 bool sizeFitsStoredBytes(const Entry& entry);
 
-// True when the name may be joined to a destination: it is not absolute
-// ("/" or "\" first), has no ":" (drive letters, alternate streams) and no
-// ".." component between "/" or "\" separators, nor any other component
-// made only of dots and spaces (Windows trims those, so ".. " would climb).
-// A "." component is harmless. The root's empty name is safe.
+// True when the name may be joined to a destination: Windows' path rule
+// (common/windows_path_rule.h) finds that it stays inside (not absolute, no
+// ":", no component of dots and spaces only). The root's empty name is safe.
 bool isSafeName(const char* name);
 
 }  // namespace PackFormat

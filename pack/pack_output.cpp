@@ -1,7 +1,7 @@
 #include "pack/pack_output.h"
 
+#include "common/platform/machine.h"
 #include "common/platform/paths.h"
-#include "pack/machine.h"
 
 #include <cstdio>
 

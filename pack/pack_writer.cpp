@@ -84,8 +84,9 @@ int PackWriter::append(std::size_t index, const Compression& job) {
 }
 
 int PackWriter::writeOnThisThread() {
-  // Through the one work buffer, which only grows.
+  // Through the one work buffer, which grows to the limit.
   LzmaEncoder encoder;
+  std::size_t limit = kFirstOutputLimit;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].record.folder()) {
       logFolder(i);
@@ -96,6 +97,8 @@ int PackWriter::writeOnThisThread() {
     Compression job;
     job.data = file->data();
     job.size = file->size();
+    limit = nextOutputLimit(limit, job.size);
+    job.limit = limit;
     if (compressing_) {
       compressIn(job, encoder, work_);
     } else {
@@ -111,11 +114,12 @@ int PackWriter::writeOnThisThread() {
 int PackWriter::writeWithWorkers(unsigned jobs) {
   // Files are mapped here in walk order and compressed by the workers; at
   // most four per worker are between mapping and writing. The queue is
-  // declared before the workers so that they stop before it goes.
+  // declared before the workers so that they stop before it goes, also
+  // when an exception leaves here.
   std::deque<std::unique_ptr<InFlight>> inFlight;
   Compressors workers(jobs);
   const std::size_t window = std::size_t(jobs) * 4;
-  std::size_t limit = work_.capacity();
+  std::size_t limit = kFirstOutputLimit;
   // Folders have nothing to wait for, but their log lines come out in walk
   // order with the files': all folders before the file written next.
   std::size_t logged = 0;
@@ -150,11 +154,13 @@ int PackWriter::writeWithWorkers(unsigned jobs) {
     if (!next->file) return failure_.code;
     next->job.data = next->file->data();
     next->job.size = next->file->size();
-    limit = std::max(limit, std::size_t(next->job.size) + kEncodeSlack);
+    limit = nextOutputLimit(limit, next->job.size);
     next->job.limit = limit;
-    workers.submit(&next->job);
-    mapped += next->job.size;
+    // In the queue before a worker can see it, so that it outlives the
+    // workers should the submission fail.
     inFlight.push_back(std::move(next));
+    workers.submit(&inFlight.back()->job);
+    mapped += inFlight.back()->job.size;
   }
   while (!inFlight.empty() && result == Packer::kPacked) result = writeOldest();
   if (result == Packer::kPacked) logFoldersBefore(entries_.size());

@@ -18,17 +18,18 @@ struct Compression;
 class PackWriter {
  public:
   // Everything is borrowed for the writer's life. The entries' records are
-  // completed as their data is written; work is the single-thread run's
-  // work buffer; the listener may be null.
-  PackWriter(std::vector<PackEntry>& entries, PackFailure& failure, WorkBuffer& work,
-             PackOutput& out, const std::string& packPath, Packer::PackListener* listener)
-      : entries_(entries), failure_(failure), work_(work), out_(out), packPath_(packPath),
+  // completed as their data is written; the listener may be null.
+  PackWriter(std::vector<PackEntry>& entries, PackFailure& failure, PackOutput& out,
+             const std::string& packPath, Packer::PackListener* listener)
+      : entries_(entries), failure_(failure), out_(out), packPath_(packPath),
         listener_(listener) {}
 
   // Writes the whole pack with `jobs` compressing threads (0 or 1: on this
   // one), or every file stored as it is when not compressing, and
   // completes the output. Returns a Packer::PackResult; the failure says
-  // what failed.
+  // what failed. Raises Thread::start_error when a thread cannot be started
+  // and std::bad_alloc when memory runs out for the run's own records; the
+  // output is then left incomplete.
   int run(unsigned jobs, bool compressing = true);
 
  private:
@@ -42,7 +43,7 @@ class PackWriter {
 
   std::vector<PackEntry>& entries_;
   PackFailure& failure_;
-  WorkBuffer& work_;
+  WorkBuffer work_;  // the single-thread run's output, which only grows
   PackOutput& out_;
   const std::string& packPath_;
   Packer::PackListener* listener_;

@@ -44,7 +44,10 @@ class Packer {
     kOutputFailed = 3,     // the pack file could not be created or written
     kTooLarge = 4,         // a file or the pack reaches 4 GiB
     kUnsupportedName = 5,  // a name the unpacker would refuse, or two entries
-                           // that come out under the same name
+                           // that come out under one name on Windows (the
+                           // same once leading dots go and case is ignored)
+    kOutOfMemory = 6,      // memory ran out for the run's own records
+    kThreadFailed = 7,     // a compressing thread could not be started
   };
 
   // How a file's data went into the pack.
@@ -99,14 +102,15 @@ class Packer {
   // names are relative to sourceFolder and the root is the empty name, as if
   // the tree were walked as "." from inside it. Files are compressed on
   // `jobs` threads (0 or 1: on the calling thread); the pack is the same
-  // byte for byte whatever the count. A pack file found inside the tree
-  // (left by an earlier run into the same path), or its temporary file, is
-  // not packed. The pack is
+  // byte for byte whatever the count, and whatever the Packer packed
+  // before. A pack file found inside the tree (left by an earlier run into
+  // the same path), or its temporary file, is not packed. The pack is
   // written beside packPath under a temporary name and replaces what
   // packPath held only once it is complete (a path that names a device is
-  // written directly). Returns a PackResult; on failure packPath holds what
-  // it held before and failedPath() names what failed. The listener may be
-  // null. Progress notes go to "LOG".
+  // written directly). Returns a PackResult, every failure included (no
+  // exception leaves it); on failure packPath holds what it held before and
+  // failedPath() names what failed (the pack path when memory or a thread
+  // was missing). The listener may be null. Progress notes go to "LOG".
   int pack(const char* sourceFolder, const char* packPath, unsigned jobs,
            PackListener* listener);
 
@@ -121,5 +125,10 @@ class Packer {
   static unsigned defaultJobCount();
 
  private:
+  // pack's run; the failures that come as exceptions (an output that cannot
+  // be created, a thread, memory) are turned into results by pack.
+  int packTree(const char* sourceFolder, const std::string& output, unsigned jobs,
+               PackListener* listener);
+
   std::unique_ptr<Impl> impl_;
 };

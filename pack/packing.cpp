@@ -2,14 +2,17 @@
 // the writer write it to a temporary file that replaces the pack path once
 // complete.
 #include "common/platform/filewriter.h"
+#include "common/platform/machine.h"
+#include "common/platform/name_case.h"
 #include "common/platform/paths.h"
-#include "pack/machine.h"
+#include "common/platform/thread.h"
 #include "pack/pack_output.h"
 #include "pack/pack_walk.h"
 #include "pack/pack_writer.h"
 #include "pack/packer_impl.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -34,17 +37,36 @@ void leaveOutThePack(std::vector<PackEntry>& entries, const std::string& packPat
   }
 }
 
-// The path of an entry whose name another entry has too, or null. Two
-// paths that strip to the same name would unpack onto each other.
+// The path of an entry whose name another entry has too on Windows, or
+// null. Two paths that strip to the same name, or to names that differ only
+// in letter case ("A.txt" and "a.txt", "É.txt" and "é.txt"),
+// would unpack onto each other there. Raises std::bad_alloc.
 const std::string* duplicateName(const std::vector<PackEntry>& entries) {
-  std::vector<const PackEntry*> sorted;
-  for (const PackEntry& entry : entries) sorted.push_back(&entry);
+  struct Named {
+    std::string folded;
+    const PackEntry* entry;
+  };
+  std::vector<Named> sorted;
+  sorted.reserve(entries.size());
+  for (const PackEntry& entry : entries) {
+    sorted.push_back({foldedNameCase(entry.name.c_str()), &entry});
+  }
   std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const PackEntry* a, const PackEntry* b) { return a->name < b->name; });
+                   [](const Named& a, const Named& b) { return a.folded < b.folded; });
   for (std::size_t i = 1; i < sorted.size(); ++i) {
-    if (sorted[i]->name == sorted[i - 1]->name) return &sorted[i]->path;
+    if (sorted[i].folded == sorted[i - 1].folded) return &sorted[i].entry->path;
   }
   return nullptr;
+}
+
+// Notes what a failure that came as an exception stopped at: the pack
+// path. Nothing raised here: without memory for the copy it stays empty.
+void noteFailedPack(std::string& failedPath, const char* output) {
+  try {
+    failedPath = output;
+  } catch (const std::bad_alloc&) {
+    failedPath.clear();
+  }
 }
 
 }  // namespace
@@ -53,13 +75,30 @@ void Packer::setCompressing(bool compressing) { impl_->compressing = compressing
 
 int Packer::pack(const char* sourceFolder, const char* packPath, unsigned jobs,
                  PackListener* listener) {
+  std::string& failedPath = impl_->failedPath;
+  failedPath.clear();
+  const char* output = packPath ? packPath : "";
+  try {
+    return packTree(sourceFolder, output, jobs, listener);
+  } catch (const FileWriter::open_error&) {
+    noteFailedPack(failedPath, output);
+    return kOutputFailed;
+  } catch (const Thread::start_error&) {
+    noteFailedPack(failedPath, output);
+    return kThreadFailed;
+  } catch (const std::bad_alloc&) {
+    noteFailedPack(failedPath, output);
+    return kOutOfMemory;
+  }
+}
+
+int Packer::packTree(const char* sourceFolder, const std::string& output, unsigned jobs,
+                     PackListener* listener) {
   std::string source = sourceFolder ? sourceFolder : "";
-  const std::string output = packPath ? packPath : "";
   while (source.size() > 1 && (source.back() == '/' || source.back() == '\\')) source.pop_back();
   std::vector<PackEntry> entries;
   PackFailure failure;
   std::string& failedPath = impl_->failedPath;
-  failedPath.clear();
   if (!isDirectory(source.c_str())) {
     failedPath = source;
     return kUnreadableFile;
@@ -86,16 +125,11 @@ int Packer::pack(const char* sourceFolder, const char* packPath, unsigned jobs,
   if (listener != nullptr) listener->onPackStart(files, bytes);
 
   jobs = std::min(std::min(jobs, kMaxJobs), std::max(files, 1u));
-  try {
-    PackOutput out(output);
-    const int result = PackWriter(entries, failure, impl_->work, out, output, listener)
-                           .run(impl_->compressing ? jobs : 1, impl_->compressing);
-    if (result != kPacked) failedPath = failure.path;
-    return result;
-  } catch (const FileWriter::open_error&) {
-    failedPath = output;
-    return kOutputFailed;
-  }
+  PackOutput out(output);
+  const int result = PackWriter(entries, failure, out, output, listener)
+                         .run(impl_->compressing ? jobs : 1, impl_->compressing);
+  if (result != kPacked) failedPath = failure.path;
+  return result;
 }
 
 unsigned Packer::defaultJobCount() {

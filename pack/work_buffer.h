@@ -1,5 +1,5 @@
 // A byte buffer that only grows: replaced (contents dropped) by one of
-// exactly the needed size when it is too small.
+// exactly the needed size when it is too small. Empty until first used.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +9,9 @@
 
 class WorkBuffer {
  public:
-  // Raises std::bad_alloc when the first buffer cannot be had.
-  explicit WorkBuffer(std::size_t capacity)
-      : bytes_(new std::uint8_t[capacity]), capacity_(capacity) {}
+  WorkBuffer() = default;
+  WorkBuffer(const WorkBuffer&) = delete;
+  WorkBuffer& operator=(const WorkBuffer&) = delete;
 
   // Makes room for needed bytes; false (capacity 0, nothing raised) when a
   // larger buffer cannot be had. The old one is freed first so that both
@@ -31,5 +31,5 @@ class WorkBuffer {
 
  private:
   std::unique_ptr<std::uint8_t[]> bytes_;
-  std::size_t capacity_;
+  std::size_t capacity_ = 0;
 };

@@ -1,14 +1,16 @@
 // setup-carry: makes setup.exe's carried-file resources from the files it
 // is to carry (setup/carried_format.h says the layout):
-//   setup-carry [--solid] [--jobs N] OUT_DIR FILE...
+//   setup-carry [--solid] [--jobs N] OUT_DIR NAME FILE [NAME FILE...]
 // writes OUT_DIR/names.txt (resource 1), OUT_DIR/index.bin (2) and
-// OUT_DIR/stream.bin (3). Each file is carried under its own file name, in
+// OUT_DIR/stream.bin (3). Each FILE is carried under the NAME before it, in
 // the order given; programs (files starting with "MZ") pass the x86 branch
-// filter. Without --solid the stream is cut into 4 MiB blocks coded on N
-// threads at once (default: the processors); with it the stream is one
-// block, so that matches reach across all of it (worth it when installer.exe
-// carries its packs' files uncompressed), coded on one thread and the
-// match finder's own. The output depends on the files and --solid only.
+// filter. Without --solid the stream is cut into blocks of at most 4 MiB
+// coded on N threads at once (default: the processors), what looks
+// compressed already stored as it is unless it repeats itself
+// (packaging/carried_encoder.h); with it the stream is one block, so that
+// matches reach across all of it (worth it when installer.exe carries its
+// packs' files uncompressed), coded on one thread and the match finder's
+// own. The output depends on the files and --solid only.
 // Exit 0; 1 when a file cannot be read or the output cannot be written;
 // 2 on a usage error.
 #include "packaging/carried_encoder.h"
@@ -25,7 +27,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: setup-carry [--solid] [--jobs N] OUT_DIR FILE...\n");
+  std::fprintf(stderr, "usage: setup-carry [--solid] [--jobs N] OUT_DIR NAME FILE [NAME FILE...]\n");
   return 2;
 }
 
@@ -43,11 +45,6 @@ void writeAll(const std::string& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string baseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -68,11 +65,11 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (argc - at < 2) return usage();
+  if (argc - at < 3 || (argc - at) % 2 != 1) return usage();
   const std::string out = argv[at++];
   try {
     std::vector<CarriedInput> files;
-    for (; at < argc; ++at) files.push_back(CarriedInput{baseName(argv[at]), readAll(argv[at])});
+    for (; at + 1 < argc; at += 2) files.push_back(CarriedInput{argv[at], readAll(argv[at + 1])});
     const CarriedResources resources = encodeCarried(files, blocks, threads);
     writeAll(out + "/names.txt", resources.names);
     writeAll(out + "/index.bin", resources.index);

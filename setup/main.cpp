@@ -9,6 +9,7 @@
 //
 // No C or C++ run-time library is linked (see setup_program.cmake):
 // setupEntry is the process entry point and ends the process itself.
+#include "common/platform/win32/dll_search.h"
 #include "common/platform/win32/windows_api.h"
 #include "setup/win32/carried_files.h"
 #include "setup/win32/extraction_folder.h"
@@ -23,21 +24,6 @@ const wchar_t kCaption[] = L"Setup";
 
 void tell(const wchar_t* text) { MessageBoxW(nullptr, text, kCaption, MB_OK | MB_ICONERROR); }
 
-// setup.exe is usually started from a downloads folder, where others may
-// have left DLLs named like system ones: the DLLs that the system loads on
-// its behalf later (for the message box, say) come from System32 only.
-// SetDefaultDllDirectories is missing on Windows 7 without its update;
-// there SetDllDirectoryW("") at least takes the current folder out of the
-// search.
-void loadSystemDllsFromSystem32() {
-  constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
-  using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-  const FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
-  if (found != nullptr)
-    reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(found))(kSearchSystem32);
-  SetDllDirectoryW(L"");
-}
-
 // Removes the folder, waiting for programs started from it that are still
 // running: installer.exe goes on when the dialog was closed mid-install,
 // and its file cannot be deleted until it ends. After 10 minutes the rest
@@ -47,7 +33,10 @@ void removeAfterUse(const SetupPath& folder) {
 }
 
 DWORD run() {
-  loadSystemDllsFromSystem32();
+  // setup.exe is usually started from a downloads folder, where others may
+  // have left DLLs named like system ones: the DLLs that the system loads
+  // on its behalf later (for the message box, say) come from System32 only.
+  restrictDllSearchToSystem();
   SetupPath temp;
   wchar_t buffer[SetupPath::kCapacity];
   const DWORD length = GetTempPathW(SetupPath::kCapacity, buffer);

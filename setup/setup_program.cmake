@@ -20,6 +20,8 @@ function(zet_setup_library target)
     ${ZET_SETUP_DIR}/win32/extraction_folder.cpp
     ${ZET_SETUP_DIR}/win32/carried_files.cpp
     ${ZET_SETUP_DIR}/win32/frontend_process.cpp
+    # The programs' one DLL-search hardening; it calls kernel32 only.
+    ${ZET_SETUP_DIR}/../common/platform/win32/dll_search.cpp
     ${ZET_SETUP_DIR}/carried_decoder.cpp
     ${ZET_LZMA_SDK_DIR}/LzmaDec.c
     ${ZET_LZMA_SDK_DIR}/Lzma2Dec.c

@@ -34,12 +34,14 @@ done
 
 # Regular, non-empty files, sorted, each at most max_each bytes, until count
 # files or max_total bytes.
-# dpkg's own documents are left out of the corpus.
+# dpkg's own documents are left out of the corpus, and so is a path that
+# differs from an earlier one only in letter case (Index.html beside
+# index.html): Windows takes the two for one file, so zetpack refuses them.
 choose() {  # choose DIR PATTERN COUNT MAX_EACH MAX_TOTAL
   find "$1" -type f -name "$2" -size +0 -size -"$4"c -not -path '/usr/share/doc/dpkg/*' \
     -printf '%p\t%s\n' 2>/dev/null |
     LC_ALL=C sort | awk -F'\t' -v n="$3" -v max="$5" \
-      'count < n && total + $2 <= max { print $1; count++; total += $2 }'
+      'count < n && total + $2 <= max && !seen[tolower($1)]++ { print $1; count++; total += $2 }'
 }
 # The largest file under each folder: compilers of the two MinGW-w64
 # toolchains and Wine's DLLs, which scripts/setup installs.

@@ -84,7 +84,7 @@ if [ -f "$out/setup.exe" ]; then
   solid=$(for name in "${names[@]}"; do cat "$out/$name"; done | xz_size --x86 --lzma2=preset=9e)
   printf '| all in one stream through the x86 filter | %s | %s |\n' "$solid" "$(kb "$solid")"
   paths=()
-  for name in "${names[@]}"; do paths+=("$out/$name"); done
+  for name in "${names[@]}"; do paths+=("$name" "$out/$name"); done
   "$root/build/native/bin/setup-carry" "$steps" "${paths[@]}"
   stream=$(bytes "$steps/stream.bin")
   printf '| setup.exe'"'"'s stream (setup-carry, as build-installer makes it) | %s | %s |\n' "$stream" "$(kb "$stream")"

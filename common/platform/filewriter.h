@@ -46,7 +46,9 @@ class FileWriter : public OutputStream {
   bool size(std::uint32_t& bytes) const;
   // Reads up to count bytes of the file from offset, through the file
   // system (what was written, as it is stored); returns the count read, 0
-  // at the end or on failure.
+  // at the end or on failure. It leaves the position of writing alone on
+  // every platform: the next write goes on where the last one ended,
+  // whatever was read back in between.
   std::uint32_t readBack(std::uint32_t offset, void* bytes, std::uint32_t count) const;
 
  private:

@@ -43,5 +43,9 @@ bool deleteFileUtf8(const char* utf8Path);
 void removeTree(const char* utf8Path);
 // Copies a file, replacing the destination. False on failure.
 bool copyFileUtf8(const char* fromUtf8, const char* toUtf8);
+// Moves a file onto another name in the same folder, replacing what is
+// there in one step: a reader finds the old file or the new one, never a
+// part. False on failure (both files then stay as they were).
+bool replaceFileUtf8(const char* fromUtf8, const char* toUtf8);
 // Opens a UTF-8 path as a C stream in the given mode; null on failure.
 std::FILE* openStream(const char* utf8Path, const char* mode);

@@ -5,10 +5,13 @@
 #pragma once
 
 #include "common/exception.h"
+#include "platform_types.h"
 
 #include <memory>
 
 // One thread, started by the constructor and joined by the destructor.
+// Every thread of the programs and tools is started through this header
+// (Thread, or DetachedThread below).
 class Thread {
  public:
   struct start_error : zet::exception {};
@@ -26,6 +29,25 @@ class Thread {
 
  private:
   std::unique_ptr<Impl> impl_;
+};
+
+// A thread that nobody waits for, and the platform's record of it (its
+// handle and identifier). Destroying the record neither waits for the
+// thread nor stops it, so the body must own what it uses.
+class DetachedThread {
+ public:
+  // Runs body(argument) on a new thread. Raises Thread::start_error when the
+  // platform refuses the thread (body has then not run and will not).
+  DetachedThread(Thread::Body body, void* argument);
+  ~DetachedThread();
+  DetachedThread(const DetachedThread&) = delete;
+  DetachedThread& operator=(const DetachedThread&) = delete;
+
+ private:
+  // Held here rather than behind a pointer: the setup dialog, which is
+  // built for size, starts its installation thread this way.
+  NativeThread thread_;
+  unsigned long id_ = 0;  // the platform's thread identifier
 };
 
 // A lock that is not re-entrant.
@@ -76,6 +98,3 @@ class Condition {
  private:
   std::unique_ptr<Impl> impl_;
 };
-
-// The number of processors this process may run on; at least 1.
-unsigned processorCount();

@@ -1,7 +1,9 @@
-// Win32 only: the installation thread (kernel32 threads).
+// Win32 only: the installation thread (a detached thread of the platform
+// layer).
 #include "frontend/win32/install_thread.h"
 
-#include "common/platform/win32/scoped_handle.h"
+#include "common/platform/thread.h"
+#include "common/platform/win32/windows_api.h"
 #include "common/setup_status.h"
 #include "frontend/install_run.h"
 #include "frontend/win32/setup_pipe.h"
@@ -10,17 +12,15 @@ namespace {
 
 class Win32ThreadRecord : public ThreadRecord {
  public:
-  Win32ThreadRecord(HANDLE handle, DWORD id) : handle_(handle), id_(id) {}
-  DWORD id() const { return id_; }
+  Win32ThreadRecord(Thread::Body body, void* argument) : thread_(body, argument) {}
 
  private:
-  ScopedKernelHandle handle_;  // closing it neither waits for nor stops the thread
-  DWORD id_;
+  DetachedThread thread_;  // destroying it neither waits for nor stops the thread
 };
 
 void sleepFor(unsigned milliseconds) { Sleep(milliseconds); }
 
-DWORD WINAPI installationThread(void* parameter) {
+void installationThread(void* parameter) {
   // The thread's own share of the job, handed over by startInstallThread.
   std::unique_ptr<std::shared_ptr<InstallJob>> share(
       static_cast<std::shared_ptr<InstallJob>*>(parameter));
@@ -34,20 +34,20 @@ DWORD WINAPI installationThread(void* parameter) {
     // still leave the Installing page.
     job.setStatus(static_cast<std::int32_t>(SetupStatus::UnexpectedError));
   }
-  return 0;
 }
 
 }  // namespace
 
 void startInstallThread(const std::shared_ptr<InstallJob>& job) {
   auto share = std::make_unique<std::shared_ptr<InstallJob>>(job);
-  DWORD id = 0;
-  HANDLE thread = CreateThread(nullptr, 0, &installationThread, share.get(), 0, &id);
-  if (thread == nullptr) {
+  std::unique_ptr<ThreadRecord> record;
+  try {
+    record = std::make_unique<Win32ThreadRecord>(&installationThread, share.get());
+  } catch (const Thread::start_error&) {
     // No thread, no attempt: report it as a failed start.
     job->setStatus(static_cast<std::int32_t>(SetupStatus::LaunchFailed));
     return;
   }
   (void)share.release();  // now owned by the thread
-  job->thread = std::make_unique<Win32ThreadRecord>(thread, id);
+  job->thread = std::move(record);
 }

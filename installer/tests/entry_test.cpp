@@ -1,7 +1,9 @@
 #include "common/platform/filewriter.h"
 #include "common/setup_pipe.h"
 #include "common/setup_status.h"
+#include "common/log.h"
 #include "installer/installer_entry.h"
+#include "installer/installer_log.h"
 #include "installer/tests/memory_channel.h"
 #include "installer/tests/test_settings.h"
 
@@ -143,6 +145,49 @@ TEST(RunInstaller, ExceptionsFromTheProcedureEndWith6Or7AndClose) {
     EXPECT_EQ(runInstaller((dir / "install.properties").c_str(), connector, &fakeProcedure), c.exitCode);
     EXPECT_TRUE(connector.closed());
   }
+}
+
+TEST(InstallerLog, OnlyALogArgumentNamesAFile) {
+  const struct {
+    const char* text;
+    const char* path;  // empty: no log
+  } cases[] = {
+      {"", ""},
+      {"/LOG=C:\\Logs\\setup.log", "C:\\Logs\\setup.log"},
+      {"/log=C:\\My Logs\\setup log.txt", "C:\\My Logs\\setup log.txt"},  // unquoted, blanks kept
+      {"/Log=\"C:\\My Logs\\a.log\"", "C:\\My Logs\\a.log"},
+      {"  /LOG=x.log", "x.log"},
+      {"/LOG=", ""},
+      {"/LOG", ""},
+      {"/S /LOG=x.log", ""},  // the front end passes nothing else: other texts change nothing
+      {"LOG=x.log", ""},
+      {"/LOGFILE=x.log", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(logPathFromArguments(c.text).c_str(), c.path) << c.text;
+  }
+}
+
+TEST(InstallerLog, TheRunAppendsItsResultInWords) {
+  TempDir dir;
+  writeFile(dir / "install.properties", sampleProperties());
+  const std::string log = dir / "setup.log";
+  writeFile(log, "front end: starting the installer\n");
+  ASSERT_TRUE(startInstallerLog(("/LOG=" + log).c_str()));
+  for (const int result : {0, 3}) {
+    script = {};
+    script.result = result;
+    FakeConnector connector;
+    runInstaller((dir / "install.properties").c_str(), connector, &fakeProcedure);
+  }
+  stopInstallerLog();
+  Log::shutdown();
+  EXPECT_EQ(readFile(log),
+            "front end: starting the installer\n"
+            "Installer finished with exit code 0: installed\n"
+            "Installer finished with exit code 9: the installer's payload is damaged; what this attempt "
+            "made was removed\n");
+  EXPECT_FALSE(startInstallerLog("")) << "no argument: no log, no channel";
 }
 
 TEST(SetupPipeName, AbsentGuidGivesTheBarePrefix) {

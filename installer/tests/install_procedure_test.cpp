@@ -1,5 +1,9 @@
+#include "common/platform/filewriter.h"
 #include "common/platform/paths.h"
 #include "installer/folder_access.h"
+#include "common/log.h"
+#include "installer/install_journal.h"
+#include "installer/installer_log.h"
 #include "installer/install_procedure.h"
 #include "installer/tests/memory_channel.h"
 #include "installer/progress_monitor.h"
@@ -56,13 +60,16 @@ class FakeHost final : public InstallHost {
                          std::uint32_t estimatedKiB) override {
     roots.push_back(root);
     kib = estimatedKiB;
+    if (!journalToRead.empty()) journalSeen = readFile(journalToRead);
     const bool ok = root == RegistryRoot::LocalMachine ? machineWritable : userWritable;
     if (ok) manifest.addLine("RK", root == RegistryRoot::LocalMachine ? "HKLM key" : "HKCU key");
     return ok;
   }
+  void unregister(RegistryRoot root, InstallContext&) override { unregistered.push_back(root); }
   void createShortcut(InstallContext&, UninstallManifest& manifest) override {
     ++shortcuts;
-    manifest.recordPath(nullptr, "C:\\Desktop\\Zet Tool.lnk");
+    if (!shortcutPath.empty()) writeFile(shortcutPath, "link");
+    manifest.recordPath(nullptr, shortcutPath.empty() ? "C:\\Desktop\\Zet Tool.lnk" : shortcutPath.c_str());
   }
   void runPostInstallPlugin(const char* temporaryFolder) override {
     pluginFolder = temporaryFolder;
@@ -70,10 +77,14 @@ class FakeHost final : public InstallHost {
   }
 
   bool noShellFolders = false;  // the folders cannot be formed (too long)
+  std::string shortcutPath;      // where the shortcut is recorded (a made-up path by default)
+  std::string journalToRead;     // read when the registration's turn comes
+  std::string journalSeen;
   bool temporaryTakenOver = false;
   bool machineWritable = true;
   bool userWritable = true;
   std::vector<RegistryRoot> roots;
+  std::vector<RegistryRoot> unregistered;
   std::uint32_t kib = 0xFFFFFFFF;
   int shortcuts = 0;
   std::string pluginFolder;
@@ -88,6 +99,7 @@ class FakeHost final : public InstallHost {
 // One install run in a folder of its own: settings, shell folders, a
 // channel, and the install folder "<dir>/Apps/Zet Tool".
 struct InstallRun {
+  using Host = FakeHost;
   InstallRun() : shell(dir), settings(loadSettings(dir, sampleProperties())), host(dir) {
     makeFolder(dir / "Apps");
     makeFolder(dir / "Temp");
@@ -98,14 +110,16 @@ struct InstallRun {
     for (int id : {kShellFolderCommonAppData, kShellFolderLocalAppData, kShellFolderDocuments}) {
       removeTree(shellFolderPath(id, "ZetTool").c_str());
     }
+    deleteFileUtf8(shellFolderPath(kShellFolderDesktop, "Zet Tool.lnk").c_str());
   }
-  int go(bool is64, bool shortcut = false) {
+  // One install with host, or with the given one (a later version).
+  int go(bool is64, bool shortcut = false, FakeHost* other = nullptr) {
     SetupRequest request;
     request.is64 = is64;
     request.createDesktopShortcut = shortcut;
     request.installPath.assign(install.c_str());
     InstallContext context(*settings, pipe, request);
-    return runInstall(context, host);
+    return runInstall(context, other ? *other : host);
   }
   std::string manifestFile() const { return readFile(install + "/uninstall.info"); }
 
@@ -245,9 +259,11 @@ TEST(ProgressMonitor, AddsPositionsPerPackAndReportsEachOne) {
   EXPECT_EQ(context.progress(), 85u);
 }
 
-TEST(RunInstall, StopsAtTheFirstFailureAndLeavesTheRest) {
+// A failed attempt takes back what it made: its files and folders in every
+// destination, its temporary folder; nothing is registered or recorded.
+TEST(RunInstall, StopsAtTheFirstFailureAndTakesBackWhatItMade) {
   const std::vector<std::uint8_t> good =
-      buildTestPack({folderEntry(""), storedEntry("a.txt", "a")});
+      buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/a.txt", "a")});
   std::vector<std::uint8_t> damaged =
       buildTestPack({folderEntry(""), storedEntry("b.txt", "bbbb")});
   damaged[16] ^= 0xFF;  // the stored bytes no longer match their checksum
@@ -264,21 +280,197 @@ TEST(RunInstall, StopsAtTheFirstFailureAndLeavesTheRest) {
     SCOPED_TRACE(c.what);
     InstallRun run;
     LogCapture log({"ERR"});
+    run.install = run.dir / "Apps/New Folder/Zet Tool";  // its parent is made too
     run.host.addPack(3, good);
+    run.host.addPack(5, buildTestPack({folderEntry(""), storedEntry("seed.txt", "s")}));
     run.host.addPack(6, buildTestPack({folderEntry(""), storedEntry("install-plugin.dll", "MZ")}));
     run.host.addPack(c.failingId, c.failing);
+    writeFile(run.dir / "uninstall.exe", "MZ uninstaller");
+    CurrentFolder here(run.dir);
     EXPECT_EQ(run.go(false, true), c.result);
-    EXPECT_EQ(readFile(run.install + "/a.txt"), "a") << "packs before the failure stay";
-    EXPECT_FALSE(fileExists((run.install + "/uninstall.info").c_str()));
+    EXPECT_FALSE(fileExists((run.dir / "Apps/New Folder").c_str())) << "nothing of the install folder stays";
+    EXPECT_FALSE(fileExists(shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str()));
+    EXPECT_FALSE(fileExists(shellFolderPath(kShellFolderDocuments, "ZetTool").c_str()));
     EXPECT_TRUE(run.host.roots.empty());
     EXPECT_EQ(run.host.shortcuts, 0);
     EXPECT_TRUE(run.host.pluginFolder.empty());
-    EXPECT_TRUE(fileExists((run.dir / "Temp/ZetTool").c_str())) << "kept for the next run to remove";
+    EXPECT_FALSE(fileExists((run.dir / "Temp/ZetTool").c_str())) << "the temporary folder goes too";
     for (std::uint32_t v : run.pipe.written()) EXPECT_LT(v, 100u);
     if (c.result == 4) {
       EXPECT_TRUE(log.contains("Unknown resource type found\n"));
     }
   }
+}
+
+// Version 1 then version 2 of the same product: what version 2 dropped goes
+// (files, then folders left empty, the shortcut it no longer makes), what
+// it kept or added stays, and so does what is not the product's.
+TEST(RunInstall, AnUpgradeLeavesExactlyTheNewVersion) {
+  InstallRun run;
+  writeFile(run.dir / "uninstall.exe", "MZ uninstaller");
+  CurrentFolder here(run.dir);
+  run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v1"),
+                                     storedEntry("bin/old.dll", "old"), folderEntry("plugins"),
+                                     storedEntry("plugins/p.dll", "p"), storedEntry("Readme.txt", "r1"),
+                                     storedEntry("\xC3\x9C.txt", "u1")}));
+  run.host.addPack(5, buildTestPack({folderEntry(""), storedEntry("cache.bin", "c")}));
+  const std::string linkPath = shellFolderPath(kShellFolderDesktop, "Zet Tool.lnk").c_str();
+  run.host.shortcutPath = linkPath;
+  writeFile(linkPath, "link");
+  ASSERT_EQ(run.go(false, true), 0);
+  const std::string local = shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str();
+  ASSERT_EQ(readFile(local + "/cache.bin"), "c");
+  writeFile(run.install + "/plugins/mine.txt", "the user's own");
+
+  InstallRun::Host second(run.dir);
+  second.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v2"),
+                                   storedEntry("bin/new.dll", "new"), storedEntry("readme.txt", "r2"),
+                                   storedEntry("\xC3\xBC.txt", "u2")}));
+  ASSERT_EQ(run.go(false, false, &second), 0);
+
+  EXPECT_EQ(readFile(run.install + "/bin/tool.exe"), "v2");
+  EXPECT_EQ(readFile(run.install + "/bin/new.dll"), "new");
+  EXPECT_EQ(readFile(run.install + "/readme.txt"), "r2") << "another case of the same name is the same file";
+  // "\xC3\x9C.txt" and "\xC3\xBC.txt" are one file on Windows: never removed.
+  EXPECT_TRUE(fileExists((run.install + "/\xC3\x9C.txt").c_str()));
+  EXPECT_FALSE(fileExists((run.install + "/bin/old.dll").c_str()));
+  EXPECT_FALSE(fileExists((run.install + "/plugins/p.dll").c_str()));
+  EXPECT_EQ(readFile(run.install + "/plugins/mine.txt"), "the user's own");
+  EXPECT_FALSE(fileExists(local.c_str())) << "a destination the new version no longer has";
+  EXPECT_FALSE(fileExists(linkPath.c_str())) << "the earlier shortcut, when the new install made none";
+  EXPECT_FALSE(fileExists((run.install + "/" + kJournalFileName).c_str()));
+  EXPECT_EQ(run.manifestFile(),
+            "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
+            "PF \nPF bin\nPF bin/tool.exe\nPF bin/new.dll\nPF readme.txt\nPF \xC3\xBC.txt\n"
+            "PF uninstall.exe\nRK HKLM key\nPF uninstall.info\n");
+}
+
+// A failed upgrade: what it replaced stays replaced, what it added goes, and
+// the earlier version stays installed with its own manifest.
+TEST(RunInstall, AFailedUpgradeLeavesTheEarlierVersionInstalled) {
+  InstallRun run;
+  writeFile(run.dir / "uninstall.exe", "MZ uninstaller");
+  CurrentFolder here(run.dir);
+  run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v1")}));
+  ASSERT_EQ(run.go(false), 0);
+  const std::string earlier = run.manifestFile();
+
+  InstallRun::Host second(run.dir);
+  second.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v2"),
+                                   folderEntry("lib"), storedEntry("lib/added.dll", "added")}));
+  std::vector<std::uint8_t> damaged = buildTestPack({folderEntry(""), storedEntry("data.txt", "dddd")});
+  damaged[16] ^= 0xFF;
+  second.addPack(5, damaged);
+  EXPECT_EQ(run.go(false, false, &second), 3);
+
+  EXPECT_EQ(readFile(run.install + "/bin/tool.exe"), "v2") << "replaced files stay replaced";
+  EXPECT_FALSE(fileExists((run.install + "/lib").c_str()));
+  EXPECT_FALSE(fileExists(shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str()));
+  EXPECT_EQ(run.manifestFile(), earlier);
+  EXPECT_TRUE(second.roots.empty()) << "the earlier registration stays as it was";
+  EXPECT_FALSE(fileExists((run.install + "/" + kJournalFileName).c_str()));
+}
+
+// An earlier manifest of another product in the chosen folder: its files
+// are not this product's to remove.
+TEST(RunInstall, AnotherProductsFilesAreLeftAlone) {
+  InstallRun run;
+  makeFolder(run.install);
+  makeFolder(run.install + "/other");
+  writeFile(run.install + "/other/theirs.dll", "theirs");
+  writeFile(run.install + "/uninstall.info",
+            "VERSION-1\nGUID {OTHER}\nPRODUCT Other\nNAME Other\nPF other\nPF other/theirs.dll\n"
+            "PF uninstall.info\n");
+  run.host.addPack(3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "r")}));
+  LogCapture log({"WARN"});
+  ASSERT_EQ(run.go(false), 0);
+  EXPECT_EQ(readFile(run.install + "/other/theirs.dll"), "theirs");
+  EXPECT_TRUE(log.contains("Leaving the earlier manifest of another product alone"));
+}
+
+// An attempt that was killed leaves its journal, which names what it made
+// before it made it. The next attempt takes it over: when it succeeds, what
+// only the killed one had goes; when it fails, all of it goes.
+TEST(RunInstall, TheJournalOfAKilledAttemptIsTakenOver) {
+  const std::string journal =
+      "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
+      "PF \nPF bin\nPF bin/tool.exe\nPF bin/half.dll\nPF plugins\nUL \nUL seed.txt\n";
+  const auto killedState = [&](InstallRun& run) {
+    makeFolder(run.install);
+    makeFolder(run.install + "/bin");
+    makeFolder(run.install + "/plugins");
+    writeFile(run.install + "/bin/tool.exe", "half written");
+    writeFile(run.install + "/bin/half.dll", "h");
+    const std::string local = shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str();
+    makeFolder(local);
+    writeFile(local + "/seed.txt", "s");
+    writeFile(run.install + "/" + kJournalFileName, journal);
+  };
+  {
+    SCOPED_TRACE("the next attempt succeeds");
+    InstallRun run;
+    killedState(run);
+    run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "tool")}));
+    ASSERT_EQ(run.go(false), 0);
+    EXPECT_EQ(readFile(run.install + "/bin/tool.exe"), "tool");
+    EXPECT_FALSE(fileExists((run.install + "/bin/half.dll").c_str()));
+    EXPECT_FALSE(fileExists((run.install + "/plugins").c_str()));
+    EXPECT_FALSE(fileExists(shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str()));
+    EXPECT_FALSE(fileExists((run.install + "/" + kJournalFileName).c_str()));
+  }
+  {
+    SCOPED_TRACE("the next attempt fails too");
+    InstallRun run;
+    killedState(run);
+    std::vector<std::uint8_t> damaged = buildTestPack({folderEntry(""), storedEntry("b.txt", "bbbb")});
+    damaged[16] ^= 0xFF;
+    run.host.addPack(3, damaged);
+    EXPECT_EQ(run.go(false), 3);
+    EXPECT_FALSE(fileExists(run.install.c_str())) << "the killed attempt had made the install folder";
+    EXPECT_FALSE(fileExists(shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str()));
+  }
+}
+
+// With a log file, the run says where it installs, each pack and file, and
+// why it failed.
+TEST(RunInstall, TheLogNamesTheLocationThePacksTheFilesAndTheReason) {
+  InstallRun run;
+  const std::string log = run.dir / "setup.log";
+  ASSERT_TRUE(startInstallerLog(("/LOG=" + log).c_str()));
+  run.host.addPack(3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "r")}));
+  std::vector<std::uint8_t> damaged = buildTestPack({folderEntry(""), storedEntry("b.txt", "bbbb")});
+  damaged[16] ^= 0xFF;
+  run.host.addPack(7, damaged);
+  EXPECT_EQ(run.go(false), 3);
+  stopInstallerLog();
+  Log::shutdown();
+  const std::string text = readFile(log);
+  const std::string documents = shellFolderPath(kShellFolderDocuments, "ZetTool").c_str();
+  for (const std::string& line : std::vector<std::string>{
+           "Installing Zet Tool into " + run.install + "\n",
+           "Unpacking pack 3 into " + run.install + "\n",
+           "Installed " + run.install + "/readme.txt\n",
+           "Pack 7 failed at b.txt: a file does not match its checksum (a damaged payload)\n",
+           "Removing what this installation made\n",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
+  }
+}
+
+// The journal names, before a pack is unpacked, each of its paths that is
+// not there yet, and nothing that an attempt replaces.
+TEST(RunInstall, TheJournalIsWrittenBeforeThePacksAndNamesOnlyWhatIsNew) {
+  InstallRun run;
+  makeFolder(run.install);
+  makeFolder(run.install + "/bin");
+  writeFile(run.install + "/bin/tool.exe", "earlier");
+  run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "tool"),
+                                     folderEntry("lib"), storedEntry("lib/x.dll", "x")}));
+  run.host.journalToRead = run.install + "/" + kJournalFileName;
+  ASSERT_EQ(run.go(false), 0);
+  EXPECT_EQ(run.host.journalSeen,
+            "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
+            "PF lib\nPF lib/x.dll\n");
 }
 
 // A run that was stopped (installer killed) leaves folders behind; the
@@ -390,10 +582,42 @@ TEST(RunInstall, UnregisteredInstallIsLoggedAndStillSucceeds) {
   EXPECT_EQ(run.pipe.written(), std::vector<std::uint32_t>{100});
 }
 
+// A fresh install whose manifest cannot be written takes back its
+// registration and shortcut as well; an upgrade keeps them for the earlier
+// version, which stays installed.
+TEST(RunInstall, AFreshInstallThatFailsAtTheManifestTakesBackItsRegistrationAndShortcut) {
+  for (const bool upgrade : {false, true}) {
+    SCOPED_TRACE(upgrade ? "upgrade" : "fresh");
+    InstallRun run;
+    run.host.addPack(3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "r")}));
+    const std::string linkPath = shellFolderPath(kShellFolderDesktop, "Zet Tool.lnk").c_str();
+    run.host.shortcutPath = linkPath;
+    if (upgrade) ASSERT_EQ(run.go(false, true), 0);
+    if (!upgrade) makeFolder(run.install);
+    makeFolder(run.install + "/uninstall.info.new");
+    run.host.machineWritable = false;  // registered under the user's part this time
+    EXPECT_THROW(run.go(false, true), FileWriter::open_error);
+    if (upgrade) {
+      EXPECT_TRUE(run.host.unregistered.empty());
+      EXPECT_TRUE(fileExists(linkPath.c_str()));
+      EXPECT_EQ(readFile(run.install + "/readme.txt"), "r") << "the earlier version's file";
+    } else {
+      EXPECT_EQ(run.host.unregistered, std::vector<RegistryRoot>{RegistryRoot::CurrentUser});
+      EXPECT_FALSE(fileExists(linkPath.c_str()));
+    }
+    removeEmptyFolder((run.install + "/uninstall.info.new").c_str());
+  }
+}
+
 TEST(RunInstall, ManifestThatCannotBeCreatedLeavesTheProcedure) {
-  InstallRun run;  // the install folder is never created: no pack makes it
-  EXPECT_ANY_THROW(run.go(false));
-  EXPECT_TRUE(run.pipe.written().empty()) << "100 is sent only after the manifest";
+  InstallRun run;
+  makeFolder(run.install);
+  makeFolder(run.install + "/uninstall.info.new");  // where the manifest is written first
+  run.host.addPack(3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "r")}));
+  EXPECT_THROW(run.go(false), FileWriter::open_error);
+  for (std::uint32_t v : run.pipe.written()) EXPECT_LT(v, 100u) << "100 is sent only after the manifest";
+  EXPECT_FALSE(fileExists((run.install + "/readme.txt").c_str())) << "taken back";
+  removeEmptyFolder((run.install + "/uninstall.info.new").c_str());
 }
 
 }  // namespace

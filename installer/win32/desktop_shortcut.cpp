@@ -1,6 +1,7 @@
 // Win32 only: COM shell link, shell folders, path combining.
 #include "installer/win32/desktop_shortcut.h"
 
+#include "common/log.h"
 #include "common/platform/paths.h"
 #include "common/platform/win32/com.h"
 #include "common/platform/win32/combine_path.h"
@@ -36,5 +37,6 @@ void createShortcut(InstallContext& context, UninstallManifest& manifest) {
   if (desktop.empty() || !combinePath(path, desktop.c_str(), toWide(fileName.c_str()).c_str())) return;
   if (FAILED(file->Save(path.c_str(), TRUE))) return;
   const Utf8Text recorded = toUtf8(path.c_str());
+  Log::write("LOG", "Desktop shortcut: %s\n", recorded.c_str());
   if (!recorded.empty()) manifest.recordPath(nullptr, recorded.c_str());
 }

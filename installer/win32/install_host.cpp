@@ -78,6 +78,12 @@ bool Win32InstallHost::registerUninstall(RegistryRoot root, InstallContext& cont
   return ::registerUninstall(root, context.settings, context, manifest, estimatedKiB);
 }
 
+void Win32InstallHost::unregister(RegistryRoot root, InstallContext& context) {
+  const WideText key = uninstallKeyPath(context.settings.productGUID);
+  if (key.empty()) return;
+  RegDeleteKeyW(root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, key.c_str());
+}
+
 void Win32InstallHost::createShortcut(InstallContext& context, UninstallManifest& manifest) {
   ::createShortcut(context, manifest);
 }

@@ -18,6 +18,8 @@ class Win32InstallHost final : public InstallHost {
   void removeTemporaryFolder(const char* path) override;
   bool registerUninstall(RegistryRoot root, InstallContext& context, UninstallManifest& manifest,
                          std::uint32_t estimatedKiB) override;
+  // RegDeleteKeyW of the product's key (its result is not looked at).
+  void unregister(RegistryRoot root, InstallContext& context) override;
   void createShortcut(InstallContext& context, UninstallManifest& manifest) override;
   void runPostInstallPlugin(const char* temporaryFolder) override;
 

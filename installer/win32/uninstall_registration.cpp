@@ -1,6 +1,7 @@
 // Win32 only: registry, path combining.
 #include "installer/win32/uninstall_registration.h"
 
+#include "common/log.h"
 #include "common/platform/win32/combine_path.h"
 #include "installer/uninstall_values.h"
 #include "installer/win32/registry_key.h"
@@ -20,8 +21,11 @@ bool registerUninstall(RegistryRoot root, const InstallSettings& settings, Insta
                        UninstallManifest& manifest, std::uint32_t estimatedKiB) {
   const WideText keyPath = uninstallKeyPath(settings.productGUID);
   if (keyPath.empty()) return false;
+  SYSTEMTIME today{};
+  GetLocalTime(&today);  // InstallDate is the user's calendar day
+  const ShortText date = installDateText(today.wYear, today.wMonth, today.wDay);
   std::vector<RegistryValue> values;
-  if (!uninstallValues(settings, context.installPath(), estimatedKiB, values)) return false;
+  if (!uninstallValues(settings, context.installPath(), estimatedKiB, date.c_str(), values)) return false;
   bool result = false;
   try {
     RegistryKey key(root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
@@ -36,7 +40,8 @@ bool registerUninstall(RegistryRoot root, const InstallSettings& settings, Insta
     }
     result = true;
     const Utf8Text line = registrationManifestValue(root, keyPath.c_str());
-    if (!line.empty()) manifest.addLine("RK", line.c_str());
+    Log::write("LOG", "Registered for removal: %s\n", line.c_str());
+    if (!line.empty()) manifest.addLine(ManifestKey::kRegistryKey, line.c_str());
   } catch (...) {
     // The key could not be made (logged by RegistryKey); the result stands.
   }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "installer/install_context.h"
-#include "installer/install_procedure.h"
+#include "installer/uninstall_values.h"
 #include "installer/uninstall_manifest.h"
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 // path joining; empty when the GUID is absent, empty or too long.
 WideText uninstallKeyPath(const char* productGuid);
 
-// Creates or opens the product's key under root, writes the eleven values
+// Creates or opens the product's key under root, writes the thirteen values
 // and records "RK HKLM <key>" or "RK HKCU <key>" in the manifest. Returns
 // false, recording nothing, when there is no GUID, a path value would not
 // fit, or the key cannot be made; failed value writes do not count.

@@ -90,6 +90,86 @@ TEST(PackFormat, DamagedRecordsAreRecognised) {
   }
 }
 
+// The worked example's layout: a 116-byte pack, the directory's 56 bytes at
+// offset 60 (the root's record of 24 bytes, then a 32-byte file record).
+std::vector<std::uint8_t> workedExample() {
+  std::vector<std::uint8_t> pack(116, 0);
+  std::vector<std::uint8_t> directory;
+  Entry root;
+  root.flags = kFlagFolder;
+  appendRecord(directory, root, 0);
+  Entry file;
+  file.flags = kFlagCompressed;
+  file.dataOffset = 16;
+  file.size = 30;
+  file.storedSize = 41;
+  file.name = "init.dat";
+  appendRecord(directory, file, 8);
+  std::memcpy(pack.data() + 60, directory.data(), directory.size());
+  writeHeader(pack.data(), 0x12345678, 56);
+  return pack;
+}
+
+TEST(PackFormat, HeaderReading) {
+  const std::vector<std::uint8_t> good = workedExample();
+  Header header;
+  ASSERT_EQ(readHeader(good.data(), 116, header), HeaderCheck::kGood);
+  EXPECT_EQ(header.directorySize, 56u);
+  EXPECT_EQ(header.directoryStart, 60u);
+  EXPECT_EQ(header.directoryChecksum, 0x12345678u);
+  EXPECT_FALSE(directoryIntact(good.data(), header));
+
+  std::vector<std::uint8_t> wrongMagic = good;
+  wrongMagic[3] = 'Q';
+  std::vector<std::uint8_t> tooLarge = good;
+  writeU32(tooLarge.data() + 12, 101);  // 116 - 16 + 1
+  std::vector<std::uint8_t> fillsAll = good;
+  writeU32(fillsAll.data() + 12, 100);
+  const struct {
+    const char* what;
+    const std::uint8_t* bytes;
+    std::uint32_t size;
+    HeaderCheck expected;
+    std::uint32_t directorySize;
+  } cases[] = {
+      {"no bytes", nullptr, 0, HeaderCheck::kNotAPack, 0},
+      {"three bytes of the magic", good.data(), 3, HeaderCheck::kNotAPack, 0},
+      {"another magic", wrongMagic.data(), 116, HeaderCheck::kNotAPack, 0},
+      {"the magic and 11 bytes", good.data(), 15, HeaderCheck::kTruncated, 0},
+      {"a directory past the header", tooLarge.data(), 116, HeaderCheck::kDirectoryTooLarge, 101},
+      {"a directory right after the header", fillsAll.data(), 116, HeaderCheck::kGood, 100},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readHeader(c.bytes, c.size, header), c.expected) << c.what;
+    EXPECT_EQ(header.directorySize, c.directorySize) << c.what;
+  }
+}
+
+TEST(PackFormat, RecordIteratorWalksToTheEndAndStopsAtADamagedRecord) {
+  std::vector<std::uint8_t> pack = workedExample();
+  Header header;
+  ASSERT_EQ(readHeader(pack.data(), 116, header), HeaderCheck::kGood);
+  Entry entry;
+  RecordIterator records(pack.data(), 116, header);
+  ASSERT_FALSE(records.atEnd());
+  EXPECT_EQ(records.offset(), 60u);
+  ASSERT_EQ(records.next(entry), RecordCheck::kGood);
+  EXPECT_TRUE(entry.folder());
+  EXPECT_EQ(records.offset(), 84u);
+  ASSERT_EQ(records.next(entry), RecordCheck::kGood);
+  EXPECT_STREQ(entry.name, "init.dat");
+  EXPECT_TRUE(records.atEnd());
+
+  // The second record's length made 40: it runs past the end, and the
+  // iterator stays on it.
+  pack[84] = 40;
+  RecordIterator damaged(pack.data(), 116, header);
+  ASSERT_EQ(damaged.next(entry), RecordCheck::kGood);
+  EXPECT_EQ(damaged.next(entry), RecordCheck::kTruncated);
+  EXPECT_EQ(damaged.offset(), 84u);
+  EXPECT_FALSE(damaged.atEnd());
+}
+
 TEST(PackFormat, DataMustLieBetweenHeaderAndDirectory) {
   // A pack of 100 bytes with a 24-byte directory: data area [16, 76).
   struct Case {
@@ -262,7 +342,7 @@ TEST(PackFormat, SafeNames) {
       {"/etc/passwd", false}, {"\\windows", false}, {"C:/x", false},
       {"c:x", false},       {"a/b:stream", false}, {"..", false},
       {"../x", false},      {"a/../../x", false},  {"a\\..\\x", false},
-      {"a/..", false},      {"a/./b", true},       {".. /x", false},
+      {"a/..", false},      {"a/./b", false},       {".. /x", false},
       {"a/. .", false},     {"...", false},        {"a/.. ", false},
       {"x. /y", true},
   };

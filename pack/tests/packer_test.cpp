@@ -1,3 +1,4 @@
+#include "common/platform/name_case.h"
 #include "common/platform/paths.h"
 #include "pack/pack_format.h"
 #include "pack/packer.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -265,7 +267,7 @@ TEST_F(PackerTest, IncompressibleFileIsStoredUncompressed) {
   TempDir dir;
   makeFolder(dir / "src");
   std::mt19937 random(11);
-  // Over the 1 MiB work buffer, so that the encoder's output limit is the
+  // Over the 1 MiB first output limit, so that the encoder's limit is the
   // file's length plus 1,029 bytes, which random bytes exceed.
   std::string noise(1100 * 1024, '\0');
   for (char& c : noise) c = static_cast<char>(random());
@@ -357,6 +359,100 @@ TEST_F(PackerTest, ThreadCountDoesNotChangeThePack) {
             Packer::kPacked);
   EXPECT_TRUE(readFile(dir / "one") == readFile(dir / "several"));
   EXPECT_GE(Packer::defaultJobCount(), 1u);
+}
+
+// What a run leaves in a Packer is its failure, nothing more: a pack made
+// after packing a large file is the one a fresh Packer makes. (A work buffer
+// kept from the large file would give the next run's random file, over
+// 1 MiB, room enough to be stored compressed though longer than itself.)
+TEST_F(PackerTest, AnEarlierRunDoesNotChangeThePack) {
+  TempDir dir;
+  makeFolder(dir / "large");
+  writeFile(dir / "large/text", sampleText(3 * 1024 * 1024, 21));
+  makeFolder(dir / "src");
+  std::mt19937 random(22);
+  std::string noise(1100 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  writeFile(dir / "src/noise", noise);
+  writeFile(dir / "src/small", "a small file, so that two threads have work");
+  for (const unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE(jobs);
+    Packer used;
+    ASSERT_EQ(used.pack((dir / "large").c_str(), (dir / "first").c_str(), jobs, nullptr),
+              Packer::kPacked);
+    ASSERT_EQ(used.pack((dir / "src").c_str(), (dir / "again").c_str(), jobs, nullptr),
+              Packer::kPacked);
+    Packer fresh;
+    ASSERT_EQ(fresh.pack((dir / "src").c_str(), (dir / "fresh").c_str(), jobs, nullptr),
+              Packer::kPacked);
+    EXPECT_TRUE(readFile(dir / "again") == readFile(dir / "fresh"));
+    const auto entries = listPack(readPack(dir / "fresh"));
+    const auto noiseEntry = std::find_if(entries.begin(), entries.end(),
+                                         [](const Listed& item) { return item.name == "noise"; });
+    ASSERT_NE(noiseEntry, entries.end());
+    EXPECT_EQ(noiseEntry->entry.flags, 0u);  // stored as it is
+  }
+}
+
+// Runs out of memory once the first file is in the pack (in the listener,
+// called where the writer goes on to the next file with workers busy).
+class MemoryRunsOut : public Packer::PackListener {
+ public:
+  void onPackStart(std::uint32_t, std::uint64_t) override {}
+  void onFilePacked(const char*, std::uint32_t, std::uint32_t, Packer::Storage) override {
+    throw std::bad_alloc();
+  }
+};
+
+// Every failure comes back as a result: nothing leaves pack as an
+// exception, the workers are stopped, and the path keeps what it held.
+TEST_F(PackerTest, MemoryThatRunsOutIsAResult) {
+  for (const unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(jobs);
+    TempDir dir;
+    makeFolder(dir / "src");
+    for (int i = 0; i < 12; ++i) {
+      writeFile(dir / ("src/f" + std::to_string(i)), sampleText(20000 + i * 1000, 30 + i));
+    }
+    writeFile(dir / "p", "an earlier pack");
+    MemoryRunsOut listener;
+    Packer packer;
+    int result = -1;
+    EXPECT_NO_THROW(result = packer.pack((dir / "src").c_str(), (dir / "p").c_str(), jobs,
+                                         &listener));
+    EXPECT_EQ(result, Packer::kOutOfMemory);
+    EXPECT_EQ(std::string(packer.failedPath()), dir / "p");
+    EXPECT_EQ(readFile(dir / "p"), "an earlier pack");
+    EXPECT_FALSE(fileExists((dir / "p.zetpack-partial").c_str()));
+  }
+}
+
+// Names are compared as Windows compares them: letter case aside, beyond
+// ASCII too, each character on its own.
+TEST(PackerNames, FoldedCase) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"readme.txt", "README.TXT", true},
+      {"\xC3\x89.txt", "\xC3\xA9.txt", true},                     // É, é
+      {"\xC3\x85ngstr\xC3\xB6m", "\xC3\xA5NGSTR\xC3\x96M", true},  // Ångström
+      {"\xD0\x94\xD0\xB0", "\xD0\xB4\xD0\x90", true},             // Да, дА
+      {"\xCE\xA3", "\xCF\x83", true},                             // Σ, σ
+      {"a/B/c", "A/b/C", true},
+      {"stra\xC3\x9F" "e", "strasse", false},                     // ß is not ss
+      {"e", "\xC3\xA9", false},
+      {"a", "b", false},
+      {"", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
+    EXPECT_EQ(foldedNameCase(c.a) == foldedNameCase(c.b), c.same);
+  }
+  // Bytes that are not UTF-8 are compared as they are.
+  EXPECT_EQ(foldedNameCase("a\xFF" "b"), foldedNameCase("a\xFF" "b"));
+  EXPECT_NE(foldedNameCase("a\xFF"), foldedNameCase("a\xFE"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // listener's calls and the result are those of one entry after the other,
 // and a failure in the middle leaves nothing of the entries after it.
 #include "common/directory_walker.h"
+#include "common/platform/machine.h"
 #include "common/platform/paths.h"
 #include "common/platform/thread.h"
 #include "common/text.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,15 +76,14 @@ std::string largeText(std::size_t size, unsigned seed) {
 // The stored size of each record of a built pack, in order.
 std::vector<std::uint32_t> storedSizes(const std::vector<std::uint8_t>& pack) {
   std::vector<std::uint32_t> sizes;
-  std::uint32_t at = directoryStart(pack);
-  while (at < pack.size()) {
+  const auto size = static_cast<std::uint32_t>(pack.size());
+  PackFormat::Header header;
+  if (PackFormat::readHeader(pack.data(), size, header) != PackFormat::HeaderCheck::kGood)
+    return sizes;
+  for (PackFormat::RecordIterator records(pack.data(), size, header); !records.atEnd();) {
     PackFormat::Entry entry;
-    std::uint32_t length = 0;
-    if (PackFormat::readRecord(pack.data(), pack.size(), at, entry, length) !=
-        PackFormat::RecordCheck::kGood)
-      break;
+    if (records.next(entry) != PackFormat::RecordCheck::kGood) break;
     sizes.push_back(entry.folder() ? 0 : entry.storedSize);
-    at += length;
   }
   return sizes;
 }
@@ -164,12 +165,13 @@ class WaitingListener : public RecordingListener {
   void onProgress(std::uint32_t position, std::uint32_t packSize) override {
     RecordingListener::onProgress(position, packSize);
     if (++progressCalls_ != waitAtProgress || waitFor.empty()) return;
-    for (int i = 0; i < 1000 && !fileExists(waitFor.c_str()); ++i)
+    for (int i = 0; i < maxWaits && !fileExists(waitFor.c_str()); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     sawWrittenAhead = fileExists(waitFor.c_str());
   }
   std::size_t waitAtProgress = 0;
   std::string waitFor;
+  int maxWaits = 1000;  // of 10 ms
   bool sawWrittenAhead = false;
 
  private:
@@ -194,10 +196,10 @@ TEST(UnpackPipeline, AFailureInTheMiddleLeavesNothingAfterIt) {
        Packer::kCrcMismatch, true, false},
       {"data out of range", [](TestPackEntry& e) { e.dataOffset = 0x7FFFFFF0u; }, nullptr,
        Packer::kSizeMismatch, false, false},
-      // Good in memory, so the workers write ahead; the write itself fails.
+      // A file whose folder the pack never lists: nothing is written ahead
+      // in such a pack, since its folder might come later.
       {"folder the pack never made", [](TestPackEntry& e) { e.name = "missing/" + e.name; },
-       nullptr,
-       Packer::kWriteFailed, false, true},
+       nullptr, Packer::kWriteFailed, false, false},
       {"target is a folder", nullptr,
        [](const std::string& dest, const TestPackEntry& e) { makeFolder(dest + "/" + e.name); },
        Packer::kWriteFailed, false, true},
@@ -308,6 +310,77 @@ TEST(UnpackPipeline, ADamagedLargeEntryLeavesNeitherItsFileNorAnythingAfterIt) {
   }
 }
 
+// A file listed before its folder (a damaged or crafted pack): one entry
+// after the other it fails, since its folder is not there yet. With
+// workers, the folder created ahead could win the race against the file's
+// write; nothing is written ahead in such a pack, so it fails alike for any
+// worker count, and nothing of the entries after it stays.
+TEST(UnpackPipeline, AFileBeforeItsFolderFailsForAnyWorkerCount) {
+  // Enough files for the workers to start.
+  const auto pack = buildTestPack({folderEntry(""), storedEntry("d/a.txt", "early"),
+                                   folderEntry("d"), storedEntry("d/b.txt", "later"),
+                                   storedEntry("d/c.txt", "c"), storedEntry("d/e.txt", "e"),
+                                   storedEntry("f.txt", "f")});
+  for (const WorkerSetting& run : kSettings) {
+    SCOPED_TRACE("workers " + std::to_string(run.workers) + ", budget " +
+                 std::to_string(run.inFlight));
+    TempDir dir;
+    const std::string dest = dir / "out";
+    // At the root's report, time for the workers to make "d" and write
+    // d/a.txt ahead, if they were allowed to.
+    WaitingListener listener;
+    listener.waitAtProgress = 1;
+    listener.waitFor = dest + "/d/a.txt";
+    listener.maxWaits = 20;
+    Packer packer;
+    packer.setUnpackWorkers(run.workers, run.inFlight);
+    packer.setDestination(dest.c_str());
+    EXPECT_EQ(packer.unpack(&listener, pack.size(), pack.data()), Packer::kWriteFailed);
+    EXPECT_STREQ(packer.failedPath(), "d/a.txt");
+    const std::string size = std::to_string(pack.size());
+    EXPECT_EQ(listener.calls,
+              (std::vector<std::string>{"D " + dest + "|", "P 0/" + size, "P 5/" + size}));
+    EXPECT_EQ(treeOf(dest), (std::map<std::string, std::string>{{"", "<dir>"}}));
+  }
+}
+
+// A listener that raises at the report of one entry: the run ends there
+// with result 1, as for an entry that failed, and whatever the workers did
+// ahead of it is undone; the entry itself was written and reported.
+TEST(UnpackPipeline, AnExceptionFromTheListenerEndsTheRunLikeAFailure) {
+  class Raising : public RecordingListener {
+   public:
+    void onProgress(std::uint32_t position, std::uint32_t packSize) override {
+      RecordingListener::onProgress(position, packSize);
+      if (++calls_ == 31) throw std::runtime_error("listener");
+    }
+
+   private:
+    int calls_ = 0;
+  };
+  const std::vector<TestPackEntry> entries = manyEntries();
+  const std::size_t raisingAt = 30;
+  ASSERT_FALSE(entries[raisingAt].folder);
+  const auto pack = buildTestPack(entries);
+  for (const WorkerSetting& run : kSettings) {
+    SCOPED_TRACE("workers " + std::to_string(run.workers) + ", budget " +
+                 std::to_string(run.inFlight));
+    TempDir dir;
+    const std::string dest = dir / "out";
+    std::vector<std::string> calls;
+    std::map<std::string, std::string> tree;
+    expectedOutcome(entries, pack, dest, raisingAt + 1, calls, tree);
+    Raising listener;
+    Packer packer;
+    packer.setUnpackWorkers(run.workers, run.inFlight);
+    packer.setDestination(dest.c_str());
+    EXPECT_EQ(packer.unpack(&listener, pack.size(), pack.data()), Packer::kWriteFailed);
+    EXPECT_EQ(packer.failedPath(), entries[raisingAt].name);
+    EXPECT_EQ(listener.calls, calls);
+    EXPECT_EQ(treeOf(dest), tree);
+  }
+}
+
 // Two entries with one target (the packer never makes such a pack; a name
 // in another letter case would be one on Windows): no write ahead can be
 // allowed, and the later entry wins as it would one after the other.
@@ -349,7 +422,7 @@ TEST(Threads, LockAndConditionHandOver) {
     shared.mutex.unlock();
   }
   EXPECT_EQ(shared.counter, 40000);
-  EXPECT_GE(processorCount(), 1u);
+  EXPECT_GE(Machine::processorCount(), 1u);
 }
 
 }  // namespace

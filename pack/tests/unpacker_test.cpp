@@ -87,10 +87,15 @@ TEST(Unpacker, DestinationSeparatorsAndMissingAncestors) {
   ASSERT_EQ(unpackInto(given, pack, &listener), Packer::kUnpacked);
   // Both x and x/y are created; x is an ancestor of the destination and is
   // reported with an empty relative path.
-  ASSERT_GE(listener.calls.size(), 2u);
-  EXPECT_EQ(listener.calls[0], "D " + written + "|");
-  EXPECT_EQ(listener.calls[1], "D " + written + "|");
-  EXPECT_EQ(listener.calls[3], "F " + written + "|f");
+  // Then the root's progress, the file and its progress.
+  PackFormat::Entry file;
+  std::uint32_t length = 0;
+  ASSERT_EQ(PackFormat::readRecord(pack.data(), pack.size(),
+                                   directoryStart(pack) + PackFormat::recordLength(0), file, length),
+            PackFormat::RecordCheck::kGood);
+  EXPECT_EQ(listener.calls,
+            (std::vector<std::string>{"D " + written + "|", "D " + written + "|", p(0, pack),
+                                      "F " + written + "|f", p(file.storedSize, pack)}));
   EXPECT_EQ(readFile(dir / "x/y/f"), "content");
 }
 

@@ -90,6 +90,17 @@ fi
 zp pack "$(p "$work/nothing")" "$(p "$work/x.pack")" 2> "$work/err"
 check "missing source exit" 66 $?
 
+# Two names that differ only in letter case beyond ASCII (made on Linux,
+# which keeps them apart; under Wine the folder lists both too): Windows
+# would take them for one file.
+mkdir -p "$work/cases"
+printf 'upper\n' > "$work/cases/$(printf '\xc3\x89')t$(printf '\xc3\xa9').txt"
+printf 'lower\n' > "$work/cases/$(printf '\xc3\xa9')t$(printf '\xc3\xa9').txt"
+zp pack "$(p "$work/cases")" "$(p "$work/cases.pack")" 2> "$work/err"
+check "names differing in case exit" 65 $?
+contains "names differing in case said" "$work/err" "letter case is ignored"
+check "no pack of names differing in case" no "$([ -e "$work/cases.pack" ] && echo yes || echo no)"
+
 head -c 5000 /dev/urandom > "$work/junk"
 zp unpack "$(p "$work/junk")" "$(p "$work/d1")" 2> "$work/err"
 check "not a pack exit" 65 $?

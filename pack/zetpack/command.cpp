@@ -4,7 +4,6 @@
 #include "common/mappedfile.h"
 #include "common/platform/filemapping.h"
 #include "common/platform/paths.h"
-#include "pack/checksum.h"
 #include "pack/pack_format.h"
 #include "pack/packer.h"
 #include "pack/zetpack/progress_bar.h"
@@ -207,9 +206,19 @@ int runPack(const Options& options, bool showBar) {
     case Packer::kUnsupportedName:
       std::fprintf(stderr,
                    "zetpack: %s cannot go into a pack: its name has a \"\\\" or \":\", or "
-                   "comes out the same as another entry's once leading dots are removed\n",
+                   "Windows would take it for another entry's (the same once leading dots are "
+                   "removed and letter case is ignored)\n",
                    what);
       return kExitBadData;
+    case Packer::kOutOfMemory:
+      std::fprintf(stderr, "zetpack: memory ran out while packing %s\n", what);
+      return kExitOsError;
+    case Packer::kThreadFailed:
+      std::fprintf(stderr,
+                   "zetpack: a compressing thread could not be started for %s; try fewer "
+                   "--jobs\n",
+                   what);
+      return kExitOsError;
     default:
       std::fprintf(stderr, "zetpack: cannot write the pack %s\n", what);
       return kExitCantCreate;
@@ -231,8 +240,9 @@ std::unique_ptr<CoreMappedFile> openPack(const char* path, int& status) {
     status = kExitNoInput;
     return nullptr;
   }
-  if (pack->size() < PackFormat::kHeaderSize ||
-      PackFormat::readU32(pack->data()) != PackFormat::kMagic) {
+  PackFormat::Header header;
+  const PackFormat::HeaderCheck check = PackFormat::readHeader(pack->data(), pack->size(), header);
+  if (check == PackFormat::HeaderCheck::kNotAPack || check == PackFormat::HeaderCheck::kTruncated) {
     std::fprintf(stderr, "zetpack: %s is not a pack\n", path);
     status = kExitBadData;
     return nullptr;
@@ -243,15 +253,13 @@ std::unique_ptr<CoreMappedFile> openPack(const char* path, int& status) {
 // The number of file records a directory walk can read, for the display.
 std::uint32_t countFiles(const std::uint8_t* bytes, std::uint32_t size) {
   using namespace PackFormat;
-  const std::uint32_t directorySize = readU32(bytes + 12);
-  if (directorySize > size - kHeaderSize) return 0;
+  Header header;
+  if (readHeader(bytes, size, header) != HeaderCheck::kGood) return 0;
   std::uint32_t files = 0;
-  for (std::uint32_t offset = size - directorySize; offset < size;) {
+  for (RecordIterator records(bytes, size, header); !records.atEnd();) {
     Entry entry;
-    std::uint32_t length = 0;
-    if (readRecord(bytes, size, offset, entry, length) != RecordCheck::kGood) break;
+    if (records.next(entry) != RecordCheck::kGood) break;
     if (!entry.folder()) ++files;
-    offset += length;
   }
   return files;
 }
@@ -301,22 +309,21 @@ int runList(const Options& options) {
   using namespace PackFormat;
   const std::uint8_t* bytes = pack->data();
   const std::uint32_t size = pack->size();
-  const std::uint32_t directorySize = readU32(bytes + 12);
-  if (directorySize > size - kHeaderSize) {
+  Header header;
+  if (readHeader(bytes, size, header) != HeaderCheck::kGood) {
     std::fprintf(stderr, "zetpack: %s is damaged: its directory does not fit\n",
                  options.operands[0]);
     return kExitBadData;
   }
-  const bool intact = packChecksum(bytes + size - directorySize, directorySize) == readU32(bytes + 8);
+  const bool intact = directoryIntact(bytes, header);
   std::uint32_t folders = 0, files = 0;
   std::uint64_t total = 0, stored = 0;
   std::printf("%10s %10s %-6s %-6s %s\n", "size", "stored", "how", "kind", "name");
-  for (std::uint32_t offset = size - directorySize; offset < size;) {
+  for (RecordIterator records(bytes, size, header); !records.atEnd();) {
     Entry entry;
-    std::uint32_t length = 0;
-    if (readRecord(bytes, size, offset, entry, length) != RecordCheck::kGood) {
+    if (records.next(entry) != RecordCheck::kGood) {
       std::fprintf(stderr, "zetpack: %s is damaged: bad record at offset %u\n",
-                   options.operands[0], offset);
+                   options.operands[0], records.offset());
       return kExitBadData;
     }
     const char* how = entry.folder() ? "-" : entry.compressed() ? "lzma" : "stored";
@@ -329,7 +336,6 @@ int runList(const Options& options) {
       total += entry.size;
       stored += entry.storedSize;
     }
-    offset += length;
   }
   std::printf("%u folders, %u files, %llu bytes, %llu stored (%.1f%%)\n", folders, files,
               static_cast<unsigned long long>(total), static_cast<unsigned long long>(stored),

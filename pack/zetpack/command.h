@@ -12,6 +12,7 @@ enum ZetpackExit : int {
   kExitUsage = 64,       // bad command line
   kExitBadData = 65,     // not a pack, a damaged pack, or a tree a pack cannot hold
   kExitNoInput = 66,     // an input file or folder cannot be read
+  kExitOsError = 71,     // memory ran out, or a thread could not be started
   kExitCantCreate = 73,  // the output cannot be created or written
 };
 

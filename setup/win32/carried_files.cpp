@@ -2,6 +2,7 @@
 // carried files.
 #include "setup/win32/carried_files.h"
 
+#include "common/windows_path_rule.h"
 #include "setup/carried_decoder.h"
 #include "setup/carried_format.h"
 
@@ -84,13 +85,7 @@ uint32_t countNames(const Bytes& names) {
 
 }  // namespace
 
-bool isPlainFileName(const wchar_t* name) {
-  if (name[0] == 0) return false;
-  if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) return false;
-  for (const wchar_t* c = name; *c; ++c)
-    if (*c == L'\\' || *c == L'/' || *c == L':' || *c < 0x20) return false;
-  return true;
-}
+bool isPlainFileName(const wchar_t* name) { return WindowsPathRule::isSingleName(name); }
 
 bool extractCarriedFiles(HMODULE module, const SetupPath& folder) {
   const Bytes names = resourceBytes(module, kCarriedNames);

@@ -5,8 +5,9 @@
 
 #include "setup/win32/path_text.h"
 
-// True when `name` is a plain file name: not "", "." or "..", and without
-// \ / : or a control character.
+// True when `name` is a plain file name by Windows' path rule
+// (common/windows_path_rule.h): one component, no ":" or control
+// character, no trailing dot or space ("", "." and ".." among them).
 bool isPlainFileName(const wchar_t* name);
 
 // Writes every carried file of `module` into `folder` (no trailing

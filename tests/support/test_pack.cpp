@@ -1,5 +1,6 @@
 #include "tests/support/test_pack.h"
 
+#include "common/little_endian.h"
 #include "pack/checksum.h"
 #include "pack/lzma_codec.h"
 
@@ -8,22 +9,21 @@
 namespace {
 
 void putU16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
+  out.resize(out.size() + 2);
+  LittleEndian::store16(out.data() + out.size() - 2, static_cast<std::uint16_t>(value));
 }
 
 void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  putU16(out, value & 0xFFFF);
-  putU16(out, value >> 16);
+  out.resize(out.size() + 4);
+  LittleEndian::store32(out.data() + out.size() - 4, value);
 }
 
 void setU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  LittleEndian::store32(out.data() + at, value);
 }
 
 std::uint32_t getU32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
-         std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+  return LittleEndian::load32(bytes.data() + at);
 }
 
 std::vector<std::uint8_t> compressed(const std::string& content) {

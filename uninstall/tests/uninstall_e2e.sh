@@ -18,16 +18,12 @@ install_driver=${3:-}
 build_installer=${4:-}
 product_dir=${5:-}
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../../tests/support/e2e.sh"
 check_gone() { [ ! -e "$1" ] || fail "still there: $1"; }
 check_there() { [ -e "$1" ] || fail "missing: $1"; }
 
-winpath() { wine cmd /c echo "$1" 2>/dev/null | tr -d '\r'; }
-unixpath() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
-
-temp_dir=$(unixpath "$(winpath %TEMP%)")
-desktop_dir=$(unixpath "$(winpath %USERPROFILE%)\\Desktop")
+temp_dir=$(unixpath "$(winexpand %TEMP%)")
+desktop_dir=$(unixpath "$(winexpand %USERPROFILE%)\\Desktop")
 [ -d "$temp_dir" ] || { echo "no temporary folder: $temp_dir"; exit 1; }
 mkdir -p "$desktop_dir"
 copies() { find "$temp_dir" -maxdepth 1 -iname 'uni*.tmp' | sort; }
@@ -49,9 +45,9 @@ key_exists() { wine reg query "$reg_key" >/dev/null 2>&1; }
 install_win='C:\zt uninstall e2e\Demo Tool'
 install_dir=$(unixpath "$install_win")
 shortcut="$desktop_dir/Zt Demo Tool.lnk"
-shortcut_win="$(winpath %USERPROFILE%)\\Desktop\\Zt Demo Tool.lnk"
+shortcut_win="$(winexpand %USERPROFILE%)\\Desktop\\Zt Demo Tool.lnk"
 
-local_data=$(unixpath "$(winpath %LOCALAPPDATA%)")/ZtDemo
+local_data=$(unixpath "$(winexpand %LOCALAPPDATA%)")/ZtDemo
 
 # make_install [NAME_LINE]
 make_install() {
@@ -114,7 +110,7 @@ echo "== A hostile manifest deletes nothing outside the product"
 make_install
 victim_win='C:\zt victim'
 victim_dir=$(unixpath "$victim_win")
-user_dir=$(unixpath "$(winpath %USERPROFILE%)")
+user_dir=$(unixpath "$(winexpand %USERPROFILE%)")
 victim_key='HKLM\SOFTWARE\ZtVictim'
 other_key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{ZT-VICTIM}'
 mkdir -p "$victim_dir/sub" "$desktop_dir/zt sub"
@@ -122,7 +118,7 @@ victims=("$victim_dir/victim.txt" "$victim_dir/sub/v2.txt" "$desktop_dir/zt-vict
          "$desktop_dir/zt sub/x.lnk" "$user_dir/zt-victim.lnk")
 for v in "${victims[@]}"; do echo victim > "$v"; done
 for k in "$victim_key" "$other_key"; do wine reg add "$k" /v x /d y /f >/dev/null 2>&1; done
-desktop_win_slashes=$(winpath %USERPROFILE%)
+desktop_win_slashes=$(winexpand %USERPROFILE%)
 desktop_win_slashes="${desktop_win_slashes//\\//}/Desktop"
 {
   sed -n 1,2p "$install_dir/uninstall.info"
@@ -211,7 +207,7 @@ elif [ -n "$install_driver" ]; then
   real_dir=$(unixpath "$real_win")
   shell_dirs=()
   for var in ALLUSERSPROFILE LOCALAPPDATA USERPROFILE; do
-    base=$(unixpath "$(winpath "%$var%")")
+    base=$(unixpath "$(winexpand "%$var%")")
     [ "$var" = USERPROFILE ] && base="$base/Documents"
     shell_dirs+=("$base/$product")
   done

@@ -1,6 +1,8 @@
 // POSIX only: the sequential file writer.
 #include "common/platform/filewriter.h"
 
+#include "common/platform/fault_injection.h"
+
 #include "common/text.h"
 
 #include <cerrno>
@@ -12,7 +14,9 @@ FileWriter::FileWriter(const char* utf8Path, Mode mode, Access access) : handle_
   const char* path = utf8Path ? utf8Path : "";
   const int disposition = mode == Mode::kCreateNew ? O_EXCL : O_TRUNC;
   int lastError = ENAMETOOLONG;
-  if (path[0] != 0 && !toWide(path).empty()) {
+  if (FaultInjection::fails(FaultSite::kFileCreate)) {
+    lastError = EIO;
+  } else if (path[0] != 0 && !toWide(path).empty()) {
     const int rights = access == Access::kWriteAndReadBack ? O_RDWR : O_WRONLY;
     handle_ = ::open(path, rights | O_CREAT | disposition | O_CLOEXEC, 0644);
     lastError = errno;
@@ -28,6 +32,7 @@ FileWriter::FileWriter(const char* utf8Path, Mode mode, Access access) : handle_
 FileWriter::~FileWriter() { ::close(handle_); }
 
 std::int32_t FileWriter::write(const void* bytes, std::uint32_t count) {
+  if (FaultInjection::fails(FaultSite::kFileWrite)) return 0;
   const auto* p = static_cast<const char*>(bytes);
   std::uint32_t done = 0;
   while (done < count) {

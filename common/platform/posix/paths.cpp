@@ -1,6 +1,7 @@
 // POSIX only: folder and file operations; shell folders under a chosen root.
 #include "common/platform/paths.h"
 
+#include "common/platform/fault_injection.h"
 #include "common/platform/posix/shell_folders.h"
 
 #include <cstdlib>
@@ -72,6 +73,7 @@ bool isLink(const char* utf8Path) {
 }
 
 bool createFolder(const char* utf8Path) {
+  if (FaultInjection::fails(FaultSite::kFolderCreate)) return false;
   return !toWide(utf8Path).empty() && ::mkdir(utf8Path, 0755) == 0;
 }
 
@@ -80,7 +82,12 @@ bool removeEmptyFolder(const char* utf8Path) {
 }
 
 bool deleteFileUtf8(const char* utf8Path) {
+  if (FaultInjection::fails(FaultSite::kFileDelete)) return false;
   return !toWide(utf8Path).empty() && ::unlink(utf8Path) == 0;
+}
+
+bool replaceFileUtf8(const char* fromUtf8, const char* toUtf8) {
+  return !toWide(fromUtf8).empty() && !toWide(toUtf8).empty() && std::rename(fromUtf8, toUtf8) == 0;
 }
 
 void removeTree(const char* utf8Path) {
@@ -111,5 +118,6 @@ bool copyFileUtf8(const char* fromUtf8, const char* toUtf8) {
 
 std::FILE* openStream(const char* utf8Path, const char* mode) {
   if (toWide(utf8Path).empty()) return nullptr;
+  if (mode[0] != 'r' && FaultInjection::fails(FaultSite::kFileCreate)) return nullptr;
   return std::fopen(utf8Path, mode);
 }

@@ -6,6 +6,8 @@
 using WideChar = char16_t;
 // An open file as the platform names it (a file descriptor).
 using NativeFile = int;
+// A started thread as the platform names it (a pthread_t).
+using NativeThread = unsigned long;
 
 // The C library's vsnprintf formats the texts.
 #define ZET_PRINTF_DIALECT printf

@@ -2,8 +2,6 @@
 #include "common/platform/thread.h"
 
 #include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
 
 class Thread::Impl {
  public:
@@ -44,12 +42,3 @@ Condition::Condition() : impl_(new Impl) {}
 Condition::~Condition() { pthread_cond_destroy(&impl_->condition); }
 void Condition::wait(Mutex& locked) { pthread_cond_wait(&impl_->condition, &locked.impl().mutex); }
 void Condition::signalAll() { pthread_cond_broadcast(&impl_->condition); }
-
-unsigned processorCount() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-    return static_cast<unsigned>(CPU_COUNT(&set));
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<unsigned>(online) : 1;
-}

@@ -1,4 +1,7 @@
-// Win32 only: kernel32 library loading.
+// Win32 only: the process's library search (kernel32). Apart from the
+// loading of single libraries (dll_load.cpp), so that the programs that only
+// restrict the search (setup.exe, 64bitrunning.exe, which link no C run-time
+// library) import nothing more.
 #include "common/platform/win32/dll_search.h"
 
 namespace {
@@ -19,21 +22,3 @@ void restrictDllSearchToSystem() {
 }
 
 bool dllSearchFlagsSupported() { return kernel32Function("AddDllDirectory") != nullptr; }
-
-HMODULE loadSystemLibrary(const wchar_t* name) {
-  if (dllSearchFlagsSupported()) return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  // Without the flags: by full path from the system folder.
-  wchar_t path[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(path, MAX_PATH);
-  if (length == 0 || length + 1 + static_cast<UINT>(lstrlenW(name)) >= MAX_PATH) return nullptr;
-  path[length] = L'\\';
-  lstrcpyW(path + length + 1, name);
-  return LoadLibraryW(path);
-}
-
-HMODULE loadLibraryFromItsFolder(const wchar_t* path) {
-  if (dllSearchFlagsSupported()) {
-    return LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-  }
-  return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}

@@ -1,6 +1,8 @@
 // Win32 only: the sequential file writer.
 #include "common/platform/filewriter.h"
 
+#include "common/platform/fault_injection.h"
+
 #include "common/platform/win32/windows_api.h"
 #include "common/text.h"
 
@@ -10,7 +12,9 @@ FileWriter::FileWriter(const char* utf8Path, Mode mode, Access access)
   const WideText path = toWide(source);
   const DWORD disposition = mode == Mode::kCreateNew ? CREATE_NEW : CREATE_ALWAYS;
   DWORD lastError = ERROR_FILENAME_EXCED_RANGE;
-  if (!path.empty()) {
+  if (FaultInjection::fails(FaultSite::kFileCreate)) {
+    lastError = ERROR_WRITE_FAULT;
+  } else if (!path.empty()) {
     const DWORD rights =
         access == Access::kWriteAndReadBack ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
     handle_ = CreateFileW(path.c_str(), rights, FILE_SHARE_READ, nullptr, disposition,
@@ -30,6 +34,7 @@ FileWriter::~FileWriter() { CloseHandle(handle_); }
 
 std::int32_t FileWriter::write(const void* bytes, std::uint32_t count) {
   DWORD written = 0;
+  if (FaultInjection::fails(FaultSite::kFileWrite)) return 0;
   if (count == 0 || !WriteFile(handle_, bytes, count, &written, nullptr)) return 0;
   return static_cast<std::int32_t>(written);
 }
@@ -43,9 +48,15 @@ bool FileWriter::size(std::uint32_t& bytes) const {
 }
 
 std::uint32_t FileWriter::readBack(std::uint32_t offset, void* bytes, std::uint32_t count) const {
+  if (count == 0) return 0;
+  // A read at an offset on a synchronous handle moves the file pointer past
+  // what it read; the next write must still go where the last one ended.
+  LARGE_INTEGER position{};
+  if (!SetFilePointerEx(handle_, LARGE_INTEGER{}, &position, FILE_CURRENT)) return 0;
   OVERLAPPED at{};
   at.Offset = offset;
   DWORD read = 0;
-  if (count == 0 || !ReadFile(handle_, bytes, count, &read, &at)) return 0;
-  return read;
+  const BOOL ok = ReadFile(handle_, bytes, count, &read, &at);
+  if (!SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN)) return 0;
+  return ok ? read : 0;
 }

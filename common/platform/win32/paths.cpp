@@ -2,6 +2,8 @@
 #include "common/platform/paths.h"
 #include "common/platform/win32/combine_path.h"
 
+#include "common/platform/fault_injection.h"
+
 #include "common/platform/win32/windows_api.h"
 
 #include <shellapi.h>
@@ -68,6 +70,7 @@ bool isLink(const char* utf8Path) {
 }
 
 bool createFolder(const char* utf8Path) {
+  if (FaultInjection::fails(FaultSite::kFolderCreate)) return false;
   const WideText path = toWide(utf8Path);
   return !path.empty() && CreateDirectoryW(path.c_str(), nullptr);
 }
@@ -78,8 +81,16 @@ bool removeEmptyFolder(const char* utf8Path) {
 }
 
 bool deleteFileUtf8(const char* utf8Path) {
+  if (FaultInjection::fails(FaultSite::kFileDelete)) return false;
   const WideText path = toWide(utf8Path);
   return !path.empty() && DeleteFileW(path.c_str());
+}
+
+bool replaceFileUtf8(const char* fromUtf8, const char* toUtf8) {
+  const WideText from = toWide(fromUtf8);
+  const WideText to = toWide(toUtf8);
+  return !from.empty() && !to.empty() &&
+         MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 void removeTree(const char* utf8Path) {
@@ -96,6 +107,7 @@ void removeTree(const char* utf8Path) {
 }
 
 bool copyFileUtf8(const char* fromUtf8, const char* toUtf8) {
+  if (FaultInjection::fails(FaultSite::kFileCreate)) return false;
   const WideText from = toWide(fromUtf8);
   const WideText to = toWide(toUtf8);
   return !from.empty() && !to.empty() && CopyFileW(from.c_str(), to.c_str(), FALSE);
@@ -105,5 +117,6 @@ std::FILE* openStream(const char* utf8Path, const char* mode) {
   const WideText path = toWide(utf8Path);
   const auto wideMode = toWide<8>(mode);
   if (path.empty() || wideMode.empty()) return nullptr;
+  if (mode[0] != 'r' && FaultInjection::fails(FaultSite::kFileCreate)) return nullptr;
   return _wfopen(path.c_str(), wideMode.c_str());
 }

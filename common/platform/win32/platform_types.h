@@ -5,6 +5,8 @@
 using WideChar = wchar_t;
 // An open file as the platform names it (a HANDLE).
 using NativeFile = void*;
+// A started thread as the platform names it (a HANDLE).
+using NativeThread = void*;
 
 // The texts are formatted by the C runtime's own vsnprintf (msvcrt), whose
 // conversions are the ms_printf dialect: no %zu, %lld, %hh or %a.

@@ -51,18 +51,3 @@ void Condition::wait(Mutex& locked) {
 }
 
 void Condition::signalAll() { WakeAllConditionVariable(&impl_->condition); }
-
-unsigned processorCount() {
-  DWORD_PTR process = 0;
-  DWORD_PTR system = 0;
-  unsigned count = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
-    for (; process != 0; process &= process - 1) ++count;
-  }
-  if (count == 0) {
-    SYSTEM_INFO info{};
-    GetSystemInfo(&info);
-    count = info.dwNumberOfProcessors;
-  }
-  return count > 0 ? count : 1;
-}

@@ -109,9 +109,12 @@ for bits in 32 64; do
   grep -rq "install-plugin.dll" "$manifest" && fail "the temporary pack was recorded"
 
   values=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
-  [ "$(printf '%s\n' "$values" | grep -c 'REG_')" -eq 11 ] || fail "registry values: $values"
+  [ "$(printf '%s\n' "$values" | grep -c 'REG_')" -eq 13 ] || fail "registry values: $values"
   printf '%s\n' "$values" | grep -qF "UninstallString    REG_SZ    \"$install_win\\$uninstall_exe\"" ||
     fail "UninstallString not quoted: $values"
+  printf '%s\n' "$values" | grep -qF "QuietUninstallString    REG_SZ    \"$install_win\\$uninstall_exe\" /S" ||
+    fail "QuietUninstallString: $values"
+  printf '%s\n' "$values" | grep -qE "InstallDate    REG_SZ    [0-9]{8}$" || fail "InstallDate: $values"
 done
 
 clean_machine

@@ -8,8 +8,10 @@
 //
 //   install_driver.exe INSTALLER_DIR INSTALL_PATH [--bits 32|64]
 //       [--desktop 0|1] [--version N] [--length N] [--attempts N]
-//       [--via-relay]
+//       [--via-relay] [--log FILE]
 //
+// --log FILE starts the installer with the argument text "/LOG=FILE", as
+// the front end does when it was asked for a log.
 // --attempts sets how often the first field is tried, 20 ms apart (20, as
 // the front end does, by default; a loaded test machine may need more time
 // to start the installer). When no client has connected by then, the pipe is
@@ -130,6 +132,7 @@ int wmain(int argc, wchar_t** argv) {
   std::uint32_t version = kSetupProtocolVersion, bits = 32, desktop = 0, attempts = 20;
   std::uint32_t length = static_cast<std::uint32_t>(installPath.size());
   bool viaRelay = false;
+  std::wstring installerArguments;
   for (int i = 3; i < argc; ++i) {
     const std::wstring option = argv[i];
     if (option == L"--via-relay") {
@@ -137,6 +140,10 @@ int wmain(int argc, wchar_t** argv) {
       continue;
     }
     if (i + 1 >= argc) return 2;
+    if (option == L"--log") {
+      installerArguments = L" /LOG=" + std::wstring(argv[++i]);
+      continue;
+    }
     const auto value = static_cast<std::uint32_t>(std::wcstoul(argv[++i], nullptr, 10));
     if (option == L"--bits") bits = value;
     else if (option == L"--desktop") desktop = value;
@@ -169,7 +176,7 @@ int wmain(int argc, wchar_t** argv) {
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   ScopedKernelHandle child(viaRelay ? start(self, L" --relay \"" + installerDir + L"\"", installerDir)
-                                    : start(installerDir + L"\\installer.exe", L"", installerDir));
+                                    : start(installerDir + L"\\installer.exe", installerArguments, installerDir));
   if (!child) return 2;
 
   bool written = false;

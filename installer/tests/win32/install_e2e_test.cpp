@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -156,6 +157,22 @@ DWORD registryNumber(HKEY key, const wchar_t* name, DWORD& type) {
   return value;
 }
 
+// The local calendar day as InstallDate holds it.
+std::string today() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char text[16] = {};
+  std::snprintf(text, sizeof text, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+  return text;
+}
+
+bool keyExists(HKEY root) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
 class InstallEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -278,6 +295,8 @@ TEST_F(InstallEndToEnd, InstallsEachBuildThroughThePipe) {
         {L"VersionMinor", "", 1},
         {L"NoModify", "", 1},
         {L"NoRepair", "", 1},
+        {L"QuietUninstallString", "\"" + installPath_ + "\\uninstall.exe\" /S", 0},
+        {L"InstallDate", today(), 0},
     };
     for (const auto& value : values) {
       SCOPED_TRACE(toUtf8(reinterpret_cast<const WideChar*>(value.name)).c_str());
@@ -334,6 +353,33 @@ TEST_F(InstallEndToEnd, RefusedRunsChangeNothing) {
     EXPECT_FALSE(fileExists(desktopLink().c_str()));
     EXPECT_FALSE(fileExists((setup_ + "/plugin-called.txt").c_str()));
   }
+}
+
+// A damaged pack after good ones: exit code 9, and nothing of the attempt
+// stays (the folder above the install folder that it made included); the
+// log says why.
+TEST_F(InstallEndToEnd, AFailedFreshInstallLeavesNothing) {
+  const std::string parent = dir_ / "Program Files/Zet Parent";
+  installPath_ = backslashes(parent + "/Zet E2E");
+  std::vector<std::uint8_t> damaged = buildTestPack({folderEntry(""), storedEntry("doc.txt", "dddd")});
+  damaged[16] ^= 0xFF;
+  ASSERT_TRUE(addPayload(setup_ + "/installer.exe", {{7, damaged}}));
+  const std::string log = dir_ / "install.log";
+  const Outcome outcome = drive("--bits 32 --desktop 1 --log \"" + backslashes(log) + "\"");
+  EXPECT_EQ(outcome.exitCode, 9u);
+  for (std::uint32_t value : outcome.progress) EXPECT_LT(value, 100u);
+  EXPECT_FALSE(fileExists(parent.c_str()));
+  for (int id : {kShellFolderCommonAppData, kShellFolderLocalAppData, kShellFolderDocuments}) {
+    EXPECT_FALSE(fileExists(shellFolderPath(id, kProductName).c_str())) << id;
+  }
+  EXPECT_FALSE(fileExists(temporaryProductFolder().c_str()));
+  EXPECT_FALSE(fileExists(desktopLink().c_str()));
+  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER));
+  const std::string text = readFile(log);
+  EXPECT_NE(text.find("Installing Zet E2E Tool into " + installPath_ + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Pack 7 failed at doc.txt: a file does not match its checksum"), std::string::npos) << text;
+  EXPECT_NE(text.find("Installer finished with exit code 9: "), std::string::npos) << text;
 }
 
 TEST(InstallerProgram, CarriesAnAsInvokerManifestAndNoPayload) {

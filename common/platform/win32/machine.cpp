@@ -1,6 +1,6 @@
-// Win32 only: processor count, memory, file identity (volume, file index)
-// and replacement (MoveFileExW).
-#include "pack/machine.h"
+// Win32 only: processor count (the process's affinity), memory, file
+// identity (volume, file index) and replacement (MoveFileExW).
+#include "common/platform/machine.h"
 
 #include "common/platform/win32/scoped_handle.h"
 #include "common/platform/win32/windows_api.h"
@@ -9,9 +9,18 @@
 namespace Machine {
 
 unsigned processorCount() {
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1u;
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  unsigned count = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+    for (; process != 0; process &= process - 1) ++count;
+  }
+  if (count == 0) {
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    count = info.dwNumberOfProcessors;
+  }
+  return count > 0 ? count : 1u;
 }
 
 std::uint64_t physicalMemory() {

@@ -1,6 +1,7 @@
-#include "uninstall/manifest_filter.h"
+#include "common/manifest_filter.h"
 
 #include "common/manifest_format.h"
+#include "common/windows_path_rule.h"
 
 #include <cstring>
 
@@ -11,15 +12,6 @@ bool isSeparator(char c) { return c == '/' || c == '\\'; }
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
-
-// A component of n bytes made of dots and spaces only: Windows may read it
-// as the folder itself or its parent once it drops trailing dots and spaces.
-bool onlyDotsAndSpaces(const char* text, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (text[i] != '.' && text[i] != ' ') return false;
-  }
-  return n > 0;
-}
 
 // The folder part of a path against a known folder: separators alike,
 // ASCII letters without case, every other byte exactly.
@@ -51,30 +43,9 @@ bool endsWithLnk(const char* name, std::size_t n) {
 
 }  // namespace
 
-bool isSafeSingleName(const char* name) {
-  if (name == nullptr) return false;
-  const std::size_t n = std::strlen(name);
-  if (n == 0 || onlyDotsAndSpaces(name, n)) return false;
-  if (name[n - 1] == '.' || name[n - 1] == ' ') return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (isSeparator(name[i]) || name[i] == ':' || isControl(name[i])) return false;
-  }
-  return true;
-}
+bool isSafeSingleName(const char* name) { return WindowsPathRule::isSingleName(name); }
 
-bool isSafeRelativePath(const char* path) {
-  if (path == nullptr) return false;
-  if (isSeparator(path[0])) return false;  // the root of the base's drive
-  if (std::strchr(path, ':') != nullptr) return false;  // a drive or a data stream
-  const char* component = path;
-  for (const char* p = path;; ++p) {
-    if (*p == 0 || isSeparator(*p)) {
-      if (onlyDotsAndSpaces(component, static_cast<std::size_t>(p - component))) return false;
-      if (*p == 0) return true;
-      component = p + 1;
-    }
-  }
-}
+bool isSafeRelativePath(const char* path) { return WindowsPathRule::staysInside(path); }
 
 bool isDesktopShortcut(const char* path, const char* desktopFolder) {
   if (path == nullptr || desktopFolder == nullptr) return false;

@@ -1,17 +1,22 @@
 // POSIX only: processor count, memory, file identity and replacement
-// (sysconf, stat, rename).
-#include "pack/machine.h"
+// (sched_getaffinity, sysconf, stat, rename).
+#include "common/platform/machine.h"
 
 #include <cstdio>
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Machine {
 
 unsigned processorCount() {
-  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<unsigned>(n) : 1u;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
 std::uint64_t physicalMemory() {

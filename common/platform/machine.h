@@ -1,11 +1,14 @@
-// What the packer needs to know of the machine and its files.
+// What the machine offers the process: processors and memory, and the
+// identity of its files.
 #pragma once
 
 #include <cstdint>
 
 namespace Machine {
 
-// The number of processors the process may use; at least 1.
+// The number of processors this process may run on (its affinity, which a
+// job object, taskset or a container's CPU set can narrow below the
+// machine's count); at least 1.
 unsigned processorCount();
 // The physical memory in bytes; 0 when it cannot be learned.
 std::uint64_t physicalMemory();

@@ -1,4 +1,4 @@
-#include "uninstall/manifest_filter.h"
+#include "common/manifest_filter.h"
 
 #include <gtest/gtest.h>
 
