@@ -57,7 +57,9 @@ void removeListed(const std::vector<TextCopy>& paths, const std::vector<std::siz
     // at when that fails: most lines name files, and this saves one call
     // to the file system for each of them. Best effort: what cannot go
     // stays.
-    if (!deleteFileUtf8(path.c_str()) && isDirectory(path.c_str())) {
+    if (deleteFileUtf8(path.c_str())) {
+      Log::write("DBG", "Removed %s\n", path.c_str());
+    } else if (isDirectory(path.c_str())) {
       folders.emplace_back(path.c_str());
     }
   }

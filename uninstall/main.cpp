@@ -1,5 +1,5 @@
 // The uninstaller's entry: the wide GUI entry function. Only the command
-// line is used; the exit code is always 0.
+// line is used; the exit code is runUninstall's.
 #include "uninstall/win32/uninstall_program.h"
 
 #include "common/platform/win32/dll_search.h"

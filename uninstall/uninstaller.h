@@ -41,9 +41,10 @@ class Uninstaller {
   // The "RK" texts ("HKCU" or "HKLM", a blank, the key path), in order.
   const std::vector<TextCopy>& registryKeys() const { return manifest_.registryKeys(); }
 
-  // Step 1: deletes every listed path that is not a folder, then removes
-  // the listed folders that are empty by then, longest path first, each
-  // announced on "LOG" with "About to delete: %s\n".
+  // Step 1: deletes every listed path that is not a folder (each file that
+  // went is noted on "DBG" with "Removed %s\n"), then removes the listed
+  // folders that are empty by then, longest path first, each announced on
+  // "LOG" with "About to delete: %s\n".
   //
   // In steps 1 and 2 a path that reaches its last component through a link
   // (a symbolic link or junction below its base, which someone who can

@@ -3,9 +3,9 @@
 #
 # Builds, installs and removes two payloads of real files under Wine, in one
 # run, with this project (build-installer; installer.exe driven through its
-# setup pipe; the installed uninstaller with its question answered), with
-# NSIS (makensis, SetCompressor lzma, silent install and uninstall) and with
-# a plain Win32 copy program as the floor. Prints a markdown table of
+# setup pipe; the registered silent uninstall), with NSIS (makensis,
+# SetCompressor lzma, silent install and the registered silent uninstall)
+# and with a plain Win32 copy program as the floor. Prints a markdown table of
 # medians and the ratios against NSIS. Not part of scripts/test: the full
 # run takes about ten minutes.
 #   --runs N    medians of N runs of every step (default 3)
@@ -237,6 +237,7 @@ Section
   WriteUninstaller "\$INSTDIR\\uninstall.exe"
   WriteRegStr HKLM "$uninstall_root\\$nsis_key" "DisplayName" "Zet Bench"
   WriteRegStr HKLM "$uninstall_root\\$nsis_key" "UninstallString" '"\$INSTDIR\\uninstall.exe"'
+  WriteRegStr HKLM "$uninstall_root\\$nsis_key" "QuietUninstallString" '"\$INSTDIR\\uninstall.exe" /S'
 SectionEnd
 
 Section "Uninstall"
@@ -301,29 +302,36 @@ install_and_remove() {  # install_and_remove NAME TOOL RUN
       result=$(timed "$work/logs/install-$tag.log" 600 "$(winpath "$work/tools/copytree.exe")" \
         copy "\"$(winpath "$work/payload-$name")\"" "\"$target_win\"") ;;
   esac
-  local seconds code boxes processes
-  read -r seconds code boxes processes <<< "$result"
+  local seconds code boxes processes process_seconds
+  read -r seconds code boxes processes process_seconds <<< "$result"
   [ "${code:-x}" = 0 ] || die "$tool's install of $name failed: $(cat "$work/logs/install-$tag.log")"
   add "$name" "$tool" install "$seconds"
   add "$name" "$tool" install-processes "$processes"
   check_installed "$target" "$name" "$tool"
   [ "$from" = "$work/out/ours-$name" ] || rm -rf "$from"
 
+  # The silent uninstalls run as a deployment tool runs them: the registered
+  # QuietUninstallString as it stands.
   case "$tool" in
     ours)
-      result=$(timed "$work/logs/uninstall-$tag.log" 180 --answer Uninstall "$target_win\\uninstall.exe") ;;
+      if wine reg query "HKLM\\$uninstall_root\\$guid" /v QuietUninstallString /reg:32 >/dev/null 2>&1; then
+        result=$(timed "$work/logs/uninstall-$tag.log" 180 --run-value "HKLM\\$uninstall_root\\$guid" QuietUninstallString)
+      else
+        # An installer that does not register it yet: the same command.
+        [ -n "${said_quiet:-}" ] || say "note: our installation registers no QuietUninstallString; running uninstall.exe /S"
+        said_quiet=1
+        result=$(timed "$work/logs/uninstall-$tag.log" 180 "$target_win\\uninstall.exe" /S)
+      fi ;;
     nsis)
-      result=$(timed "$work/logs/uninstall-$tag.log" 180 "$target_win\\uninstall.exe" /S) ;;
+      result=$(timed "$work/logs/uninstall-$tag.log" 180 --run-value "HKLM\\$uninstall_root\\$nsis_key" QuietUninstallString) ;;
     copy)
       result=$(timed "$work/logs/uninstall-$tag.log" 180 "$(winpath "$work/tools/copytree.exe")" \
         remove "\"$target_win\"") ;;
   esac
-  read -r seconds code boxes processes <<< "$result"
+  read -r seconds code boxes processes process_seconds <<< "$result"
   [ "${code:-x}" = 0 ] || die "$tool's uninstall of $name failed: $(cat "$work/logs/uninstall-$tag.log")"
-  if [ "$tool" = ours ] && [ "$boxes" != 1 ]; then
-    die "our uninstaller's question was answered $boxes times (see $work/logs/uninstall-$tag.log)"
-  fi
   add "$name" "$tool" uninstall "$seconds"
+  add "$name" "$tool" uninstall-exit "$process_seconds"
   add "$name" "$tool" uninstall-processes "$processes"
   snapshot "$work/logs/after-$tag"
   local left
@@ -398,21 +406,23 @@ left() {
 }
 size_of() { find "$1" -type f -printf '%s\n' | awk '{ t += $1 } END { print t }'; }
 declare -A goal=(
-  ["small build"]="≤ 0.15" ["small install"]="≤ 0.75" ["small uninstall"]="≤ 1.0"
+  ["small build"]="≤ 0.15" ["small install"]="≤ 0.75" ["small uninstall"]="≤ 0.75; ≤ 1.5 × plain"
   ["large build"]="≤ 0.5" ["large install"]="≤ 0.5" ["large uninstall"]="≤ 1.0"
 )
+# Ours against the plain copy's time of the same step.
+to_plain() { ratio "$1 ours $2" "$1 copy ${3:-$2}"; }
 
 echo
 echo "Medians of $runs run(s) on $(date -u +%Y-%m-%d), $(nproc) cores, $(wine --version), NSIS $(makensis -VERSION)."
 [ -z "${sanitized_zetpack:-}" ] || echo "(build-installer ran the sanitizer build of zetpack in build/native.)"
 echo
-echo "| payload | step | this project | NSIS | ratio | plain copy | goal |"
-echo "|---|---|---:|---:|---:|---:|---|"
+echo "| payload | step | this project | NSIS | ratio | plain copy | ours ÷ plain | goal |"
+echo "|---|---|---:|---:|---:|---:|---:|---|"
 for name in $payloads; do
   label=$(awk -v n="${files[$name]}" -v b="${bytes[$name]}" \
     'BEGIN { printf "%s files (%.1f MiB)", n, b / 1048576 }')
   [ "${missing[$name]}" -eq 0 ] || label="$label, without ${missing[$name]} of the listed files"
-  echo "| $label | build the installer | $(s "$name ours build") | $(s "$name nsis build") | $(ratio "$name ours build" "$name nsis build") | — | ${goal["$name build"]} |"
+  echo "| $label | build the installer | $(s "$name ours build") | $(s "$name nsis build") | $(ratio "$name ours build" "$name nsis build") | — | | ${goal["$name build"]} |"
   # What is shipped: setup.exe when build-installer makes one (it carries
   # the other files), else the whole output folder.
   if [ -f "$work/out/ours-$name/setup.exe" ]; then
@@ -421,17 +431,20 @@ for name in $payloads; do
     ours_size=$(size_of "$work/out/ours-$name")
   fi
   nsis_size=$(size_of "$work/out/nsis-$name")
-  echo "| | output size | $(mib "$ours_size") MiB | $(mib "$nsis_size") MiB | $(awk -v a="$ours_size" -v b="$nsis_size" 'BEGIN { printf "%.2f", a / b }') | $(mib "${bytes[$name]}") MiB | |"
+  echo "| | output size | $(mib "$ours_size") MiB | $(mib "$nsis_size") MiB | $(awk -v a="$ours_size" -v b="$nsis_size" 'BEGIN { printf "%.2f", a / b }') | $(mib "${bytes[$name]}") MiB | | |"
   if [ -n "${figure["$name ours unpack"]:-}" ]; then
     unpack=$(median ${figure["$name ours unpack"]})
     total=$(awk -v a="$unpack" -v b="$(median ${figure["$name ours install"]})" 'BEGIN { printf "%.2f", a + b }')
-    echo "| | setup.exe unpacks its files${build_flags:+ ($build_flags)} | $(s "$name ours unpack") | | | | |"
-    echo "| | install with the unpacking | $total s | $(s "$name nsis install") | $(awk -v a="$total" -v b="$(median ${figure["$name nsis install"]})" 'BEGIN { printf "%.2f", a / b }') | | ${goal["$name install"]} |"
+    echo "| | setup.exe unpacks its files${build_flags:+ ($build_flags)} | $(s "$name ours unpack") | | | | | |"
+    echo "| | install with the unpacking | $total s | $(s "$name nsis install") | $(awk -v a="$total" -v b="$(median ${figure["$name nsis install"]})" 'BEGIN { printf "%.2f", a / b }') | | | ${goal["$name install"]} |"
   fi
-  for step in install uninstall; do
-    echo "| | $step | $(s "$name ours $step") | $(s "$name nsis $step") | $(ratio "$name ours $step" "$name nsis $step") | $(s "$name copy $step") | ${goal["$name $step"]} |"
-  done
-  echo "| | left behind (files / folders / keys) | $(left "$name ours left") | $(left "$name nsis left") | | $(left "$name copy left") | nothing |"
+  echo "| | install | $(s "$name ours install") | $(s "$name nsis install") | $(ratio "$name ours install" "$name nsis install") | $(s "$name copy install") | $(to_plain "$name" install) | ${goal["$name install"]} |"
+  # A deployment tool waits for the process it started; NSIS's returns
+  # while its copy in %TEMP% still removes, so the removal is compared on
+  # the time until every process of it has ended.
+  echo "| | uninstall: its process ended | $(s "$name ours uninstall-exit") | $(s "$name nsis uninstall-exit") | $(ratio "$name ours uninstall-exit" "$name nsis uninstall-exit") | $(s "$name copy uninstall-exit") | $(to_plain "$name" uninstall-exit) | |"
+  echo "| | uninstall: all its processes ended | $(s "$name ours uninstall") | $(s "$name nsis uninstall") | $(ratio "$name ours uninstall" "$name nsis uninstall") | $(s "$name copy uninstall") | $(to_plain "$name" uninstall) | ${goal["$name uninstall"]} |"
+  echo "| | left behind (files / folders / keys) | $(left "$name ours left") | $(left "$name nsis left") | | $(left "$name copy left") | | nothing |"
 done
 echo
 echo "Every run's figures (seconds; leftovers as files, folders, keys; processes"

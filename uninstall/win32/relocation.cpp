@@ -88,7 +88,15 @@ void leaveInstallFolder() {
   if (!temp.empty()) SetCurrentDirectoryW(temp.c_str());  // best effort
 }
 
-bool startRelocatedCopy(const char* installFolder) {
+WideText fullPath(const WideChar* path) {
+  WideText full;
+  const DWORD n = GetFullPathNameW(path, static_cast<DWORD>(WideText::kCapacity), full.data(), nullptr);
+  if (n == 0 || n >= WideText::kCapacity) return WideText();
+  full.setLength(n);
+  return full;
+}
+
+bool startRelocatedCopy(const char* installFolder, const RelocatedSwitches& switches) {
   WideText self;
   const WideText temp = temporaryFolder();
   if (!ownPath(self) || temp.empty()) return false;
@@ -117,7 +125,8 @@ bool startRelocatedCopy(const char* installFolder) {
 
   const WideText folder = toWide(installFolder);
   RelocatedCommandLine commandLine;
-  const bool commandFits = buildRelocatedCommandLine(commandLine, copy.c_str(), folder.c_str());
+  const bool commandFits =
+      buildRelocatedCommandLine(commandLine, copy.c_str(), folder.c_str(), switches);
 
   // The companions first, the program copy last.
   std::vector<ScopedKernelHandle> handles;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/text.h"
+#include "uninstall/command_line.h"
 
 #include <cstdint>
 #include <vector>
@@ -21,11 +22,17 @@ CompanionFiles companionFiles();
 // temporary folder (prefix "uninstall"), copies the companion files there
 // under their own names, holds every copy through an inheritable
 // delete-on-close handle and starts the program copy, with the temporary
-// folder as its current folder, with the command line: the copy's path in
-// double quotes, one blank, installFolder (UTF-8, not quoted). Does not
-// wait. Returns false when a copy could not be opened or the copy could not
-// be started; the copies that exist are then deleted before the return.
-bool startRelocatedCopy(const char* installFolder);
+// folder as its current folder, with the command line that
+// buildRelocatedCommandLine makes of the copy's path, installFolder (UTF-8)
+// and the switches. Does not wait. Returns false when a copy could not be
+// opened or the copy could not be started; the copies that exist are then
+// deleted before the return.
+bool startRelocatedCopy(const char* installFolder, const RelocatedSwitches& switches);
+
+// The full path of a file named on the command line (relative to the
+// current folder), as the platform resolves it; empty when it cannot be
+// resolved or does not fit.
+WideText fullPath(const WideChar* path);
 
 // The running program's full path as UTF-8; empty when it cannot be
 // determined.

@@ -3,9 +3,12 @@
 
 #include "platform_types.h"
 
-// Runs the start that the command line asks for and returns the exit code,
-// which is 0 on every path. No argument text: the first start, which
-// relocates the program to the temporary folder. Argument text: the
-// relocated start, which takes the whole text as the install folder, asks
-// for confirmation and uninstalls. Every error is shown in a message box.
+// Runs the start that the command line asks for (see command_line.h) and
+// returns the exit code. No argument text: the first start, which
+// relocates the program to the temporary folder, and a relocated start that
+// asks for confirmation and uninstalls; every error is shown in a message
+// box, and the exit code is 0 on every path. /S: the same without a
+// question, a window or a message box; the first start waits for its copy
+// and returns its code (uninstall/exit_code.h). /LOG=<file> appends the
+// run's log to that file in either case.
 int runUninstall(const WideChar* commandLine);
