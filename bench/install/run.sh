@@ -2,8 +2,8 @@
 # bench/install/run.sh [--runs N] [--quick] [--payload small|large|both] [--new-list] [--keep]
 #
 # Builds, installs and removes two payloads of real files under Wine, in one
-# run, with this project (build-installer; installer.exe driven through its
-# setup pipe; the registered silent uninstall), with NSIS (makensis,
+# run, with this project (build-installer; setup.exe /S /D= as a deployment
+# starts it; the registered silent uninstall), with NSIS (makensis,
 # SetCompressor lzma, silent install and the registered silent uninstall)
 # and with a plain Win32 copy program as the floor. Prints a markdown table of
 # medians and the ratios against NSIS. Not part of scripts/test: the full
@@ -278,23 +278,14 @@ install_and_remove() {  # install_and_remove NAME TOOL RUN
   mkdir -p "$(dirname "$target")"
   snapshot "$work/logs/before-$tag"
   local result
-  # What setup.exe does first, timed as a step of its own: its files
-  # unpacked into a folder (unpack_setup.exe), from which installer.exe
-  # then runs.
-  local from=$work/out/ours-$name
-  if [ "$tool" = ours ] && [ -f "$from/setup.exe" ]; then
-    from=$work/out/unpacked-$tag
-    mkdir -p "$from"
-    result=$(timed "$work/logs/unpack-$tag.log" 600 "$(winpath "$root/build/win32/bin/unpack_setup.exe")" \
-      "\"$(winpath "$work/out/ours-$name/setup.exe")\"" "\"$(winpath "$from")\"")
-    read -r seconds code boxes processes <<< "$result"
-    [ "${code:-x}" = 0 ] || die "unpacking our setup.exe of $name failed: $(cat "$work/logs/unpack-$tag.log")"
-    add "$name" ours unpack "$seconds"
-  fi
   case "$tool" in
     ours)
-      result=$(timed "$work/logs/install-$tag.log" 600 "$(winpath "$root/build/win32/bin/install_driver.exe")" \
-        "\"$(winpath "$from")\"" "\"$target_win\"" --bits 32 --desktop 0 --attempts 1500) ;;
+      # As a deployment starts it: setup.exe unpacks its files, runs the
+      # front end silently, which starts installer.exe over the setup pipe;
+      # timed until setup.exe has ended. No shortcut, as NSIS's script makes
+      # none.
+      result=$(timed "$work/logs/install-$tag.log" 600 "$(winpath "$work/out/ours-$name/setup.exe")" \
+        /S /NODESKTOP "/D=$target_win") ;;
     nsis)
       result=$(timed "$work/logs/install-$tag.log" 600 "$(winpath "$work/out/nsis-$name/setup.exe")" \
         /S "/D=$target_win") ;;
@@ -308,7 +299,6 @@ install_and_remove() {  # install_and_remove NAME TOOL RUN
   add "$name" "$tool" install "$seconds"
   add "$name" "$tool" install-processes "$processes"
   check_installed "$target" "$name" "$tool"
-  [ "$from" = "$work/out/ours-$name" ] || rm -rf "$from"
 
   # The silent uninstalls run as a deployment tool runs them: the registered
   # QuietUninstallString as it stands.
@@ -432,13 +422,7 @@ for name in $payloads; do
   fi
   nsis_size=$(size_of "$work/out/nsis-$name")
   echo "| | output size | $(mib "$ours_size") MiB | $(mib "$nsis_size") MiB | $(awk -v a="$ours_size" -v b="$nsis_size" 'BEGIN { printf "%.2f", a / b }') | $(mib "${bytes[$name]}") MiB | | |"
-  if [ -n "${figure["$name ours unpack"]:-}" ]; then
-    unpack=$(median ${figure["$name ours unpack"]})
-    total=$(awk -v a="$unpack" -v b="$(median ${figure["$name ours install"]})" 'BEGIN { printf "%.2f", a + b }')
-    echo "| | setup.exe unpacks its files${build_flags:+ ($build_flags)} | $(s "$name ours unpack") | | | | | |"
-    echo "| | install with the unpacking | $total s | $(s "$name nsis install") | $(awk -v a="$total" -v b="$(median ${figure["$name nsis install"]})" 'BEGIN { printf "%.2f", a / b }') | | | ${goal["$name install"]} |"
-  fi
-  echo "| | install | $(s "$name ours install") | $(s "$name nsis install") | $(ratio "$name ours install" "$name nsis install") | $(s "$name copy install") | $(to_plain "$name" install) | ${goal["$name install"]} |"
+  echo "| | install${build_flags:+ ($build_flags)}, silent, until setup.exe has ended | $(s "$name ours install") | $(s "$name nsis install") | $(ratio "$name ours install" "$name nsis install") | $(s "$name copy install") | $(to_plain "$name" install) | ${goal["$name install"]} |"
   # A deployment tool waits for the process it started; NSIS's returns
   # while its copy in %TEMP% still removes, so the removal is compared on
   # the time until every process of it has ended.
