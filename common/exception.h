@@ -16,4 +16,6 @@ struct exception {
 
 // Raises the error type Type, which adds nothing to zet::exception, from the
 // named function and source file.
+// clang-format off
 #define ZET_RAISE(Type, function, file) throw Type{{#Type, function, file, __LINE__}}
+// clang-format on

@@ -32,7 +32,8 @@ bool LinkCheck::clean(const char* path, std::size_t baseLength) {
   while (parent > 0 && !isSeparator(path[parent - 1])) --parent;
   if (parent == 0 || parent - 1 <= baseLength) return true;  // directly in the base
   const std::size_t parentLength = parent - 1;
-  if (lastClean_.length() == parentLength && std::memcmp(lastClean_.c_str(), path, parentLength) == 0) {
+  if (lastClean_.length() == parentLength &&
+      std::memcmp(lastClean_.c_str(), path, parentLength) == 0) {
     return true;
   }
   ManifestReader::Path folder;

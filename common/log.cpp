@@ -14,7 +14,8 @@ namespace {
 std::vector<std::string>* enabled = nullptr;
 
 bool isEnabled(const char* channel) {
-  return enabled != nullptr && std::find(enabled->begin(), enabled->end(), channel) != enabled->end();
+  return enabled != nullptr &&
+         std::find(enabled->begin(), enabled->end(), channel) != enabled->end();
 }
 
 Log::Sink currentSink = &Log::debugOutputSink;

@@ -75,6 +75,6 @@ bool isProductRegistryKey(const char* text, const char* guid) {
   if (std::strncmp(text, "HKLM ", 5) != 0 && std::strncmp(text, "HKCU ", 5) != 0) return false;
   const char* key = text + 5;
   const std::size_t parentLength = sizeof kUninstallKeyParent - 1;
-  return std::strncmp(key, kUninstallKeyParent, parentLength) == 0 &&
-         key[parentLength] == '\\' && std::strcmp(key + parentLength + 1, guid) == 0;
+  return std::strncmp(key, kUninstallKeyParent, parentLength) == 0 && key[parentLength] == '\\' &&
+         std::strcmp(key + parentLength + 1, guid) == 0;
 }

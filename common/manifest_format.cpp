@@ -6,7 +6,8 @@
 
 bool formManifestLine(ShortText& line, const char* key, const char* value) {
   line.clear();
-  if (line.append(orEmpty(key)) && line.append(' ') && line.append(orEmpty(value)) && line.append('\n')) {
+  if (line.append(orEmpty(key)) && line.append(' ') && line.append(orEmpty(value)) &&
+      line.append('\n')) {
     return true;
   }
   line.clear();
@@ -15,7 +16,8 @@ bool formManifestLine(ShortText& line, const char* key, const char* value) {
 
 ManifestFileWriter::ManifestFileWriter(const char* path) {
   if (!path_.assign(orEmpty(path)) || !concatenate(aside_, {orEmpty(path), ".new"})) {
-    ZET_RAISE(FileWriter::open_error, "ManifestFileWriter::ManifestFileWriter", "common/manifest_format");
+    ZET_RAISE(FileWriter::open_error, "ManifestFileWriter::ManifestFileWriter",
+              "common/manifest_format");
   }
   writer_.reset(new FileWriter(aside_.c_str()));
   put(kManifestHeader, kManifestHeaderLength);

@@ -28,12 +28,12 @@ constexpr char kGuid[] = "GUID";        // productGUID
 constexpr char kProduct[] = "PRODUCT";  // productName: names the three data bases
 constexpr char kName[] = "NAME";        // productDisplayName
 constexpr char kInstallFolder[] = "PF";
-constexpr char kCommonData[] = "PD";    // common application data/<product>
-constexpr char kLocalData[] = "UL";     // local application data/<product>
-constexpr char kDocuments[] = "UD";     // documents/<product>
-constexpr char kUnnamedBase[] = "NA";   // a base that is none of the four
+constexpr char kCommonData[] = "PD";   // common application data/<product>
+constexpr char kLocalData[] = "UL";    // local application data/<product>
+constexpr char kDocuments[] = "UD";    // documents/<product>
+constexpr char kUnnamedBase[] = "NA";  // a base that is none of the four
 constexpr char kAbsolute[] = "AP";
-constexpr char kRegistryKey[] = "RK";   // "HKLM " or "HKCU " and the key path
+constexpr char kRegistryKey[] = "RK";  // "HKLM " or "HKCU " and the key path
 }  // namespace ManifestKey
 
 // The parent of the product's registration key, "\" and the product's GUID

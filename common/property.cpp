@@ -190,7 +190,8 @@ void Property::Impl::parseUtf8(const char* text, std::size_t length) {
     if (!valid) {
       // The line is invalid: a comment line is skipped silently.
       if (*in.at(lineStart) != '#') {
-        Log::write("Warn", "Property::Impl::parseUtf8 - Invalid line parsing '%s'", fileName.c_str());
+        Log::write("Warn", "Property::Impl::parseUtf8 - Invalid line parsing '%s'",
+                   fileName.c_str());
       }
       in.skipToLineEnd();
       in.consumeLineEnd();

@@ -8,11 +8,11 @@
 #pragma once
 
 enum class FrontendExit : int {
-  ProductRunning = 20,     // the product's main program runs from the install folder
-  LocationRefused = 21,    // the install folder cannot be used (too long, a drive's root)
-  BadCommandLine = 22,     // an unknown or malformed argument
-  Cancelled = 23,          // the dialog was closed before an installation succeeded
-  SetupCannotWrite = 24,   // setup.exe could not write its files to the temporary folder
-  SetupCannotStart = 25,   // setup.exe could not start frontend.exe
-  LogUnwritable = 26,      // the /LOG= file cannot be opened for writing: nothing was installed
+  ProductRunning = 20,    // the product's main program runs from the install folder
+  LocationRefused = 21,   // the install folder cannot be used (too long, a drive's root)
+  BadCommandLine = 22,    // an unknown or malformed argument
+  Cancelled = 23,         // the dialog was closed before an installation succeeded
+  SetupCannotWrite = 24,  // setup.exe could not write its files to the temporary folder
+  SetupCannotStart = 25,  // setup.exe could not start frontend.exe
+  LogUnwritable = 26,     // the /LOG= file cannot be opened for writing: nothing was installed
 };

@@ -17,11 +17,11 @@ struct PageControl {
   bool choosing, installing, finished;
 };
 constexpr PageControl kPageControls[] = {
-    {IDC_LOCATION_GROUP, true, false, false},   {IDC_LOCATION_TEXT, true, false, false},
-    {IDC_CHANGE_BUTTON, true, false, false},    {IDC_DESKTOP_ICON_BOX, true, false, false},
-    {IDC_32BIT_BOX, false, false, false},       {IDC_INSTALL_BUTTON, true, false, false},
-    {IDC_STATUS_LINE, false, true, true},       {IDC_PROGRESS_BAR, false, true, true},
-    {IDC_LAUNCH_BUTTON, false, false, true},    {IDC_CLOSE_BUTTON, false, false, true},
+    {IDC_LOCATION_GROUP, true, false, false}, {IDC_LOCATION_TEXT, true, false, false},
+    {IDC_CHANGE_BUTTON, true, false, false},  {IDC_DESKTOP_ICON_BOX, true, false, false},
+    {IDC_32BIT_BOX, false, false, false},     {IDC_INSTALL_BUTTON, true, false, false},
+    {IDC_STATUS_LINE, false, true, true},     {IDC_PROGRESS_BAR, false, true, true},
+    {IDC_LAUNCH_BUTTON, false, false, true},  {IDC_CLOSE_BUTTON, false, false, true},
 };
 
 void readLocation(InstallDialogContext& context, DialogWindow& window) {
@@ -85,12 +85,8 @@ void onCommand(InstallDialogContext& context, DialogWindow& window, unsigned id,
                unsigned notification) {
   if (notification != 0) return;
   switch (id) {
-    case IDC_CHANGE_BUTTON:
-      browseForInstallFolder(context, window);
-      break;
-    case IDC_INSTALL_BUTTON:
-      installSequence(context, window);
-      break;
+    case IDC_CHANGE_BUTTON: browseForInstallFolder(context, window); break;
+    case IDC_INSTALL_BUTTON: installSequence(context, window); break;
     case IDC_CANCEL_COMMAND:
       // Unattended, the window waits for the installation it reports on: it
       // cannot be stopped, and the exit code must tell how it ended.
@@ -100,11 +96,8 @@ void onCommand(InstallDialogContext& context, DialogWindow& window, unsigned id,
       endDialog(context, window, static_cast<int>(id));
       break;
     case IDC_CLOSE_BUTTON:
-    case IDC_LAUNCH_BUTTON:
-      endDialog(context, window, static_cast<int>(id));
-      break;
-    default:
-      break;
+    case IDC_LAUNCH_BUTTON: endDialog(context, window, static_cast<int>(id)); break;
+    default: break;
   }
 }
 
@@ -117,7 +110,8 @@ void onRawInput(InstallDialogContext& context, DialogWindow& window) {
 
 InstallDialogContext::InstallDialogContext(const InstallSettings& loaded, DialogServices& system)
     : job(std::make_shared<InstallJob>()), settings(&loaded), services(&system) {
-  if (settings->productDisplayName != nullptr) productSubfolder.assign(orEmpty(settings->productName));
+  if (settings->productDisplayName != nullptr)
+    productSubfolder.assign(orEmpty(settings->productName));
 }
 
 void showDialogPage(DialogWindow& window, DialogPage page) {
@@ -133,12 +127,8 @@ std::intptr_t handleDialogMessage(InstallDialogContext& context, DialogWindow& w
                                   DialogMessage message, unsigned first, unsigned second) {
   try {
     switch (message) {
-      case DialogMessage::Initialise:
-        initialiseDialog(context, window);
-        return 1;
-      case DialogMessage::Command:
-        onCommand(context, window, first, second);
-        return 1;
+      case DialogMessage::Initialise: initialiseDialog(context, window); return 1;
+      case DialogMessage::Command: onCommand(context, window, first, second); return 1;
       case DialogMessage::Timer:
         if (first == kPassiveCloseTimerId && context.choices.mode == DialogMode::Passive) {
           window.stopTimer(kPassiveCloseTimerId);
@@ -147,9 +137,7 @@ std::intptr_t handleDialogMessage(InstallDialogContext& context, DialogWindow& w
         }
         onProgressTimer(context, window, first);
         return 1;
-      case DialogMessage::RawInput:
-        onRawInput(context, window);
-        return 0;
+      case DialogMessage::RawInput: onRawInput(context, window); return 0;
     }
   } catch (...) {
     Log::write("ERR", "Unhandled exception in installDialogProc\n");
@@ -233,8 +221,9 @@ void prepareInstallJob(InstallDialogContext& context, bool desktopIcon, bool is6
   job.setStatus(static_cast<std::int32_t>(SetupStatus::Running));
   Log::write("LOG", "frontend: installing into %s: desktop shortcut %s, the %d-bit build, %s\n",
              context.installPath.c_str(), desktopIcon ? "yes" : "no", is64Bit ? 64 : 32,
-             context.needsElevation ? "installer.exe elevated (the folder needs administrator rights)"
-                                    : "installer.exe not elevated (the user can write the folder)");
+             context.needsElevation
+                 ? "installer.exe elevated (the folder needs administrator rights)"
+                 : "installer.exe not elevated (the user can write the folder)");
 }
 
 void setInstallLocation(DialogWindow& window, const WideChar* baseFolder,
@@ -323,8 +312,9 @@ void onProgressTimer(InstallDialogContext& context, DialogWindow& window, unsign
     window.showControl(IDC_PROGRESS_BAR, false);
     window.enlargeStatusLine();
     // Headed as the message box of the dialog's own failure is captioned.
-    window.setControlText(IDC_STATUS_LINE,
-                          formatWide<512>("Installation Failed\n\n%s", setupStatusText(status)).c_str());
+    window.setControlText(
+        IDC_STATUS_LINE,
+        formatWide<512>("Installation Failed\n\n%s", setupStatusText(status)).c_str());
     window.startTimer(kPassiveCloseTimerId, kPassiveFailureShownMs);
   } else {
     window.stopTimer(kProgressTimerId);

@@ -75,8 +75,7 @@ void showDialogPage(DialogWindow& window, DialogPage page);
 // first is the timer id. Returns 1 for Initialise, Command and Timer, 0 for
 // RawInput and after an exception. The context must not be null.
 std::intptr_t handleDialogMessage(InstallDialogContext& context, DialogWindow& window,
-                                  DialogMessage message, unsigned first = 0,
-                                  unsigned second = 0);
+                                  DialogMessage message, unsigned first = 0, unsigned second = 0);
 
 // The location: base folder combined with the product sub-folder, shown in
 // the location text; updates needsElevation and the Install button's shield.

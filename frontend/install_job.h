@@ -26,12 +26,12 @@ class InstallJob {
   InstallJob(const InstallJob&) = delete;
   InstallJob& operator=(const InstallJob&) = delete;
 
-  bool is64Bit = false;      // handshake bitness: 64 when true, 32 when false
-  bool desktopIcon = false;  // handshake desktop-shortcut flag
-  bool elevate = false;      // start installer with "runas" rather than "open"
-  TextCopy installPath;      // UTF-8, sent in the handshake
-  TextCopy pipeName;         // the productGUID setting; names the setup pipe
-  TextCopy logFile;          // UTF-8 full path for installer's /LOG=; empty: none
+  bool is64Bit = false;                  // handshake bitness: 64 when true, 32 when false
+  bool desktopIcon = false;              // handshake desktop-shortcut flag
+  bool elevate = false;                  // start installer with "runas" rather than "open"
+  TextCopy installPath;                  // UTF-8, sent in the handshake
+  TextCopy pipeName;                     // the productGUID setting; names the setup pipe
+  TextCopy logFile;                      // UTF-8 full path for installer's /LOG=; empty: none
   std::unique_ptr<ThreadRecord> thread;  // the most recent attempt's thread
 
   void setProgress(std::int32_t value);

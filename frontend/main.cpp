@@ -97,16 +97,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     GetSystemTime(&now);
     Log::write("LOG", "frontend: started %04u-%02u-%02u %02u:%02u:%02u UTC, command line: %s\n",
                unsigned{now.wYear}, unsigned{now.wMonth}, unsigned{now.wDay}, unsigned{now.wHour},
-               unsigned{now.wMinute}, unsigned{now.wSecond},
-               toUtf8<1040>(arguments).c_str());
+               unsigned{now.wMinute}, unsigned{now.wSecond}, toUtf8<1040>(arguments).c_str());
   }
   std::int32_t exitCode = 0;
   {
     ScopedComInitializer com;
     if (!logOpen) {
-      Log::write("ERR", "frontend: the log file %s cannot be opened for writing: nothing is installed\n",
+      Log::write("ERR",
+                 "frontend: the log file %s cannot be opened for writing: nothing is installed\n",
                  logPath.c_str());
-      tell(line, "The log file given on the command line (/LOG=) cannot be opened for writing.", "Setup");
+      tell(line, "The log file given on the command line (/LOG=) cannot be opened for writing.",
+           "Setup");
       exitCode = code(FrontendExit::LogUnwritable);
     } else if (!line.ok()) {
       const Utf8Text problem = describeCommandLineError(line);

@@ -14,7 +14,8 @@ Utf8Text spanUtf8(const CommandLineSpan<WideChar>& span) {
 
 }  // namespace
 
-std::int32_t takeCommandLine(InstallDialogContext& context, const SetupCommandLine<WideChar>& line) {
+std::int32_t takeCommandLine(InstallDialogContext& context,
+                             const SetupCommandLine<WideChar>& line) {
   InstallChoices& choices = context.choices;
   choices.mode = line.passive ? DialogMode::Passive : DialogMode::Interactive;
   choices.desktopIcon = !line.noDesktop;
@@ -34,9 +35,11 @@ std::int32_t takeCommandLine(InstallDialogContext& context, const SetupCommandLi
   }
   if (line.given)
     Log::write("LOG", "frontend: %s, install folder %s, desktop shortcut %s%s\n",
-             line.silent ? "silent" : line.passive ? "unattended with progress" : "with the dialog",
-             choices.folder.empty() ? "as proposed" : toUtf8(choices.folder.c_str()).c_str(),
-             choices.desktopIcon ? "yes" : "no", choices.force32 ? ", the 32-bit build" : "");
+               line.silent    ? "silent"
+               : line.passive ? "unattended with progress"
+                              : "with the dialog",
+               choices.folder.empty() ? "as proposed" : toUtf8(choices.folder.c_str()).c_str(),
+               choices.desktopIcon ? "yes" : "no", choices.force32 ? ", the 32-bit build" : "");
   return 0;
 }
 
@@ -46,10 +49,14 @@ Utf8Text describeCommandLineError(const SetupCommandLine<WideChar>& line) {
     case CommandLineError::None: return Utf8Text();
     case CommandLineError::UnknownArgument: what = "unknown argument"; break;
     case CommandLineError::MissingValue: what = "a value is missing after '='"; break;
-    case CommandLineError::MisplacedQuote: what = "a quote that does not enclose a word or value"; break;
+    case CommandLineError::MisplacedQuote:
+      what = "a quote that does not enclose a word or value";
+      break;
     case CommandLineError::Repeated: what = "an argument given twice"; break;
     case CommandLineError::ModesConflict: what = "/S and /PASSIVE exclude each other"; break;
-    case CommandLineError::NotFullPath: what = "not a full path (C:\\... or \\\\server\\share\\...)"; break;
+    case CommandLineError::NotFullPath:
+      what = "not a full path (C:\\... or \\\\server\\share\\...)";
+      break;
     case CommandLineError::InvalidCharacter: what = "a character that a path cannot hold"; break;
     case CommandLineError::NotLast: what = "/D= must be the last argument"; break;
   }

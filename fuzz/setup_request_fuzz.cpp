@@ -82,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case SetupStatus::InvalidInstallLocation:
       check(pathLength == 0, "refused a path that is not empty");
       break;
-    default:
-      check(false, "a status the handshake reader does not give");
+    default: check(false, "a status the handshake reader does not give");
   }
   return 0;
 }

@@ -14,8 +14,8 @@ enum class FolderAccess {
 
 // What the program's access token says of its rights.
 struct TokenRights {
-  bool elevated = false;              // an elevated token (TokenElevation)
-  bool administratorsEnabled = false; // Administrators is an enabled group
+  bool elevated = false;               // an elevated token (TokenElevation)
+  bool administratorsEnabled = false;  // Administrators is an enabled group
 };
 
 // AdministratorsOnly when the token is elevated or holds Administrators

@@ -13,7 +13,8 @@ class InstallContext {
  public:
   // Borrows settings and pipe (the entry closes the pipe); copies the
   // request's choices.
-  InstallContext(const InstallSettings& settings, MessageChannel& pipe, const SetupRequest& request);
+  InstallContext(const InstallSettings& settings, MessageChannel& pipe,
+                 const SetupRequest& request);
   InstallContext(const InstallContext&) = delete;
   InstallContext& operator=(const InstallContext&) = delete;
 

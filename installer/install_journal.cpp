@@ -59,7 +59,8 @@ InstallJournal::~InstallJournal() = default;
 
 std::string InstallJournal::path(const char* name) const { return installPath_ + "/" + name; }
 
-std::unique_ptr<ManifestReader> InstallJournal::readOurs(const std::string& file, const char* what) const {
+std::unique_ptr<ManifestReader> InstallJournal::readOurs(const std::string& file,
+                                                         const char* what) const {
   if (!fileExists(file.c_str())) return nullptr;
   std::unique_ptr<ManifestReader> reader(new ManifestReader(installPath_.c_str()));
   try {
@@ -92,7 +93,9 @@ bool InstallJournal::begin(ProgressMonitor& monitor) {
       std::sort(earlierFiles.begin(), earlierFiles.end());
     }
     for (std::size_t i = 0; i < stopped->lines().size(); ++i) {
-      if (std::binary_search(earlierFiles.begin(), earlierFiles.end(), folded(stopped->files()[i].c_str()))) continue;
+      if (std::binary_search(earlierFiles.begin(), earlierFiles.end(),
+                             folded(stopped->files()[i].c_str())))
+        continue;
       lines_.emplace_back(stopped->lines()[i].c_str());
     }
   }
@@ -126,13 +129,15 @@ void InstallJournal::note(const char* base, const std::string& relative) {
   lines_.push_back(std::string(manifest_.keyFor(base)) + ' ' + relative);
 }
 
-void InstallJournal::beforePack(const char* destination, const std::uint8_t* bytes, std::uint32_t size) {
+void InstallJournal::beforePack(const char* destination, const std::uint8_t* bytes,
+                                std::uint32_t size) {
   const std::string base = orEmpty(destination);
   // Each entry and the folders above it, once each: the unpacker makes a
   // missing folder even when the pack has no entry of its own for it.
   std::vector<std::string> paths(1, std::string());
   for (const std::string& name : entryNames(bytes, size)) {
-    for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+    for (std::size_t slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash + 1)) {
       paths.push_back(name.substr(0, slash));
     }
     paths.push_back(name);
@@ -166,12 +171,14 @@ void InstallJournal::write() {
     written_ = false;
   }
   // This attempt still knows what it made; only a kill would lose it now.
-  if (!written_) Log::write("WARN", "Unable to write the journal %s\n", path(kJournalFileName).c_str());
+  if (!written_)
+    Log::write("WARN", "Unable to write the journal %s\n", path(kJournalFileName).c_str());
 }
 
 std::unique_ptr<ManifestReader> InstallJournal::journalAsRead() const {
   std::unique_ptr<ManifestReader> reader(new ManifestReader(installPath_.c_str()));
-  const std::string product = std::string(ManifestKey::kProduct) + ' ' + orEmpty(settings_.productName);
+  const std::string product =
+      std::string(ManifestKey::kProduct) + ' ' + orEmpty(settings_.productName);
   reader->readLine(product.c_str());
   for (const std::string& line : lines_) reader->readLine(line.c_str());
   return reader;
@@ -182,7 +189,8 @@ void InstallJournal::removeJournal() {
   // failures among them, and must not fail itself.
   for (const char* name : {kJournalFileName, "uninstall.journal.new", "uninstall.info.new"}) {
     ManifestReader::Path file;
-    if (joinSlash(file, installPath_.c_str(), name)) deleteFileUtf8(file.c_str());  // best effort: gone, or never there
+    if (joinSlash(file, installPath_.c_str(), name))
+      deleteFileUtf8(file.c_str());  // best effort: gone, or never there
   }
 }
 
@@ -205,20 +213,23 @@ void InstallJournal::finish() {
   try {
     collectDropped(gone, bases);
   } catch (...) {
-    Log::write("WARN", "Unable to tell what the new version no longer has; nothing earlier is removed\n");
+    Log::write("WARN",
+               "Unable to tell what the new version no longer has; nothing earlier is removed\n");
     gone.clear();
     bases.clear();
   }
   removeJournal();
   try {
-    for (const TextCopy& file : gone) Log::write("LOG", "Removing what the new version no longer has: %s\n", file.c_str());
+    for (const TextCopy& file : gone)
+      Log::write("LOG", "Removing what the new version no longer has: %s\n", file.c_str());
     removeListed(gone, bases);
   } catch (...) {
     Log::write("WARN", "Unable to remove all that the new version no longer has\n");
   }
 }
 
-void InstallJournal::collectDropped(std::vector<TextCopy>& gone, std::vector<std::size_t>& bases) const {
+void InstallJournal::collectDropped(std::vector<TextCopy>& gone,
+                                    std::vector<std::size_t>& bases) const {
   ManifestReader installed(installPath_.c_str());
   try {
     installed.read(path(kManifestFileName).c_str());

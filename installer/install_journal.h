@@ -38,7 +38,8 @@
 class InstallJournal {
  public:
   // Borrows all three; manifest names the base of each destination.
-  InstallJournal(const InstallSettings& settings, UninstallManifest& manifest, const char* installPath);
+  InstallJournal(const InstallSettings& settings, UninstallManifest& manifest,
+                 const char* installPath);
   ~InstallJournal();
   InstallJournal(const InstallJournal&) = delete;
   InstallJournal& operator=(const InstallJournal&) = delete;

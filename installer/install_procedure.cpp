@@ -70,7 +70,8 @@ int unpackOne(const PackResource& pack, const std::uint8_t* bytes, const char* d
   const int result = packer.unpack(&monitor, pack.size, bytes);
   manifest.setRecording(true);
   if (result != kInstalled) {
-    Log::write("ERR", "Pack %d failed at %s: %s\n", pack.id, packer.failedPath(), describeUnpackResult(result));
+    Log::write("ERR", "Pack %d failed at %s: %s\n", pack.id, packer.failedPath(),
+               describeUnpackResult(result));
   }
   return result;
 }
@@ -88,15 +89,17 @@ std::string shortcutLine(const UninstallManifest& manifest, std::size_t linesBef
   if (lines.size() <= linesBefore) return std::string();
   const std::string line = lines.back().c_str();
   const std::string prefix = std::string(ManifestKey::kAbsolute) + ' ';
-  if (line.compare(0, prefix.size(), prefix) != 0 || line.size() <= prefix.size() + 1) return std::string();
+  if (line.compare(0, prefix.size(), prefix) != 0 || line.size() <= prefix.size() + 1)
+    return std::string();
   return line.substr(prefix.size(), line.size() - prefix.size() - 1);
 }
 
 // Everything from the first pack to the written manifest, each creation
 // noted in the journal first, so that a failure can take it back.
-int installPayload(InstallContext& context, InstallHost& host, const std::vector<PackResource>& packs,
-                   const Destinations& folders, bool temporaryMade, UninstallManifest& manifest,
-                   ProgressMonitor& monitor, InstallJournal& journal, Completion& done) {
+int installPayload(InstallContext& context, InstallHost& host,
+                   const std::vector<PackResource>& packs, const Destinations& folders,
+                   bool temporaryMade, UninstallManifest& manifest, ProgressMonitor& monitor,
+                   InstallJournal& journal, Completion& done) {
   const InstallSettings& settings = context.settings;
   std::uint32_t estimatedBytes = 0;
   for (const PackResource& pack : packs) {
@@ -121,7 +124,8 @@ int installPayload(InstallContext& context, InstallHost& host, const std::vector
     if (recorded(pack.id)) estimatedBytes += pack.size;
   }
 
-  if (settings.uninstallExe != nullptr && *settings.uninstallExe != 0 && fileExists(settings.uninstallExe)) {
+  if (settings.uninstallExe != nullptr && *settings.uninstallExe != 0 &&
+      fileExists(settings.uninstallExe)) {
     journal.beforeFile(context.installPath(), settings.uninstallExe);
   }
   copyUninstaller(context.installPath(), settings, manifest);
@@ -176,7 +180,8 @@ int runInstall(InstallContext& context, InstallHost& host) {
 
   ProgressMonitor monitor(manifest, context, totalBytes);
 
-  Log::write("LOG", "Installing %s into %s\n", orEmpty(settings.productDisplayName), context.installPath());
+  Log::write("LOG", "Installing %s into %s\n", orEmpty(settings.productDisplayName),
+             context.installPath());
   const char* productName = orEmpty(settings.productName);
   Destinations folders;
   folders.temporary = host.temporaryDestination(productName);
@@ -204,7 +209,8 @@ int runInstall(InstallContext& context, InstallHost& host) {
   Completion done;
   try {
     if (journal.begin(monitor)) {
-      result = installPayload(context, host, packs, folders, temporaryMade, manifest, monitor, journal, done);
+      result = installPayload(context, host, packs, folders, temporaryMade, manifest, monitor,
+                              journal, done);
     }
   } catch (...) {
     Log::write("ERR", "The installation stopped on an unexpected error\n");

@@ -39,10 +39,10 @@ enum PackId : int {
 // and the entry.
 enum InstallResult : int {
   kInstalled = 0,
-  kInstallWriteFailed = 1,    // from the unpacker, or no usable destination
-  kInstallSizeMismatch = 2,   // from the unpacker
-  kInstallCrcMismatch = 3,    // from the unpacker
-  kInstallUnknownPack = 4,    // a resource id outside 1 to 7
+  kInstallWriteFailed = 1,   // from the unpacker, or no usable destination
+  kInstallSizeMismatch = 2,  // from the unpacker
+  kInstallCrcMismatch = 3,   // from the unpacker
+  kInstallUnknownPack = 4,   // a resource id outside 1 to 7
 };
 
 // What the procedure needs from the platform: the payload, the folders, the

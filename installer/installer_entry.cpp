@@ -18,7 +18,8 @@ int exitCodeForInstallResult(int result) {
 namespace {
 
 int finished(int code) {
-  Log::write(code == 0 ? "LOG" : "ERR", "Installer finished with exit code %d: %s\n", code, describeExitCode(code));
+  Log::write(code == 0 ? "LOG" : "ERR", "Installer finished with exit code %d: %s\n", code,
+             describeExitCode(code));
   return code;
 }
 

@@ -45,7 +45,8 @@ const char* describeExitCode(int code) {
     case SetupStatus::InvalidInstallLocation: return "no usable install folder was given";
     case SetupStatus::SettingsError: return "install.properties could not be read";
     case SetupStatus::UnexpectedError: return "an unexpected error stopped the installation";
-    case SetupStatus::DiskWriteError: return "a file could not be written; what this attempt made was removed";
+    case SetupStatus::DiskWriteError:
+      return "a file could not be written; what this attempt made was removed";
     case SetupStatus::InvalidResource:
       return "the installer's payload is damaged; what this attempt made was removed";
     default: return "failed";

@@ -20,7 +20,8 @@ void ProgressMonitor::recordFolder(const char* destination, const std::string& r
 void ProgressMonitor::recordFoldersAbove(const char* destination, const char* relativePath) {
   const std::string path = relativePath;
   recordFolder(destination, std::string());
-  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+  for (std::size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
     recordFolder(destination, path.substr(0, slash));
   }
 }

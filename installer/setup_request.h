@@ -10,9 +10,9 @@
 
 struct SetupRequest {
   std::uint32_t version = 0;
-  bool is64 = false;                 // bitness was 64
+  bool is64 = false;  // bitness was 64
   bool createDesktopShortcut = false;
-  ShortText installPath;             // UTF-8, at most 259 bytes
+  ShortText installPath;  // UTF-8, at most 259 bytes
 };
 
 // Path length fields from 1 to this value are accepted.

@@ -34,7 +34,8 @@ void UninstallManifest::addLine(const char* key, const char* value) {
   ShortText line;
   if (!formManifestLine(line, key, value)) {
     // A cut line would name another file, or run into the next line.
-    Log::write("ERR", "Uninstall manifest line too long, not recorded: %s %s\n", key, orEmpty(value));
+    Log::write("ERR", "Uninstall manifest line too long, not recorded: %s %s\n", key,
+               orEmpty(value));
     return;
   }
   lines_.emplace_back(line.c_str());
@@ -70,7 +71,8 @@ void UninstallManifest::writeUninstallInfo(const char* installPath) {
   ShortText path;
   if (!joinSlash(path, installPath, kManifestFileName)) {
     Log::write("ERR", "Uninstall manifest path too long: %s/%s\n", installPath, kManifestFileName);
-    ZET_RAISE(path_too_long_error, "UninstallManifest::writeUninstallInfo", "installer/uninstall_manifest.cpp");
+    ZET_RAISE(path_too_long_error, "UninstallManifest::writeUninstallInfo",
+              "installer/uninstall_manifest.cpp");
   }
   save(path.c_str());
 }

@@ -10,7 +10,8 @@ using ValueText = FixedText<char, 260>;  // 259 bytes and a terminator
 
 // A plain text: formed into 259 bytes as any registry text (cut when longer).
 void addText(std::vector<RegistryValue>& values, const char* name, const char* text) {
-  values.push_back({name, RegistryValue::kText, formatWide<WideText::kCapacity>("%s", orEmpty(text)), 0});
+  values.push_back(
+      {name, RegistryValue::kText, formatWide<WideText::kCapacity>("%s", orEmpty(text)), 0});
 }
 
 // A path or command: never cut, since a shortened one names another file.
@@ -38,10 +39,9 @@ bool uninstallValues(const InstallSettings& settings, const char* installPath,
   const char* path = orEmpty(installPath);
   const char* uninstallExe = orEmpty(settings.uninstallExe);
   addText(values, "DisplayName", settings.productDisplayName);
-  const bool ok =
-      addPath(values, "UninstallString", {"\"", path, "\\", uninstallExe, "\""}) &&
-      addPath(values, "DisplayIcon", {path, "\\", orEmpty(settings.mainExe)}) &&
-      addPath(values, "InstallLocation", {path});
+  const bool ok = addPath(values, "UninstallString", {"\"", path, "\\", uninstallExe, "\""}) &&
+                  addPath(values, "DisplayIcon", {path, "\\", orEmpty(settings.mainExe)}) &&
+                  addPath(values, "InstallLocation", {path});
   if (!ok) {
     values.clear();
     return false;
@@ -71,7 +71,8 @@ Utf8Text registrationManifestValue(RegistryRoot root, const WideChar* keyPath) {
   Utf8Text value;
   const Utf8Text key = toUtf8(keyPath);
   if (key.empty()) return value;
-  if (!value.append(root == RegistryRoot::LocalMachine ? "HKLM " : "HKCU ") || !value.append(key.c_str())) {
+  if (!value.append(root == RegistryRoot::LocalMachine ? "HKLM " : "HKCU ") ||
+      !value.append(key.c_str())) {
     value.clear();
   }
   return value;

@@ -16,10 +16,10 @@ enum class RegistryRoot { LocalMachine, CurrentUser };
 
 struct RegistryValue {
   enum Type { kText, kNumber };
-  const char* name;     // ASCII value name
+  const char* name;  // ASCII value name
   Type type;
-  WideText text;        // kText: at most 259 bytes of UTF-8 as UTF-16
-  std::uint32_t number; // kNumber
+  WideText text;         // kText: at most 259 bytes of UTF-8 as UTF-16
+  std::uint32_t number;  // kNumber
 };
 
 // The thirteen values in the order they are written: DisplayName,

@@ -37,8 +37,9 @@ std::uint32_t update(std::uint32_t c, const std::uint8_t* data, std::size_t size
   for (; size >= 8; data += 8, size -= 8) {
     const std::uint32_t low = LittleEndian::load32(data) ^ c;
     const std::uint32_t high = LittleEndian::load32(data + 4);
-    c = of[7][low & 0xFF] ^ of[6][(low >> 8) & 0xFF] ^ of[5][(low >> 16) & 0xFF] ^ of[4][low >> 24] ^
-        of[3][high & 0xFF] ^ of[2][(high >> 8) & 0xFF] ^ of[1][(high >> 16) & 0xFF] ^ of[0][high >> 24];
+    c = of[7][low & 0xFF] ^ of[6][(low >> 8) & 0xFF] ^ of[5][(low >> 16) & 0xFF] ^
+        of[4][low >> 24] ^ of[3][high & 0xFF] ^ of[2][(high >> 8) & 0xFF] ^
+        of[1][(high >> 16) & 0xFF] ^ of[0][high >> 24];
   }
   for (; size > 0; ++data, --size) c = (c >> 8) ^ of[0][(c ^ *data) & 0xFF];
   return c;

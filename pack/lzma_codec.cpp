@@ -79,8 +79,8 @@ int LzmaEncoder::encode(const std::uint8_t* data, std::size_t size, std::uint8_t
   }
   writeStatedProperties(out);
   SizeT streamSize = capacity - LZMA_PROPS_SIZE;
-  const SRes result = LzmaEnc_MemEncode(handle, out + LZMA_PROPS_SIZE, &streamSize, data, size,
-                                        0, nullptr, &heap, &heap);
+  const SRes result = LzmaEnc_MemEncode(handle, out + LZMA_PROPS_SIZE, &streamSize, data, size, 0,
+                                        nullptr, &heap, &heap);
   if (result == SZ_OK) written = LZMA_PROPS_SIZE + streamSize;
   return result;
 }

@@ -42,11 +42,11 @@ class LzmaEncoder {
   // the stream. Returns 0 and the total written (5 + stream) in written, or
   // the SDK's error code (SZ_ERROR_OUTPUT_EOF = 7 when it does not fit,
   // SZ_ERROR_MEM = 2 when memory runs out).
-  int encode(const std::uint8_t* data, std::size_t size, std::uint8_t* out,
-             std::size_t capacity, std::size_t& written);
+  int encode(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std::size_t capacity,
+             std::size_t& written);
 
  private:
-  void* handle_ = nullptr;       // the SDK's CLzmaEncHandle, created on first use
+  void* handle_ = nullptr;        // the SDK's CLzmaEncHandle, created on first use
   std::uint32_t dictionary_ = 0;  // the dictionary the handle is set to
 };
 

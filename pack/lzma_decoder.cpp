@@ -44,9 +44,9 @@ LzmaStepDecoder::LzmaStepDecoder(const std::uint8_t* stored, std::size_t storedS
   if (!state_) return;
   State& s = *state_;
   LzmaDec_CONSTRUCT(&s.decoder)
-  // As the one-call decoder: fewer stream bytes than the range coder's
-  // first five cannot be a stream.
-  if (storedSize < LZMA_PROPS_SIZE + 5) return;
+      // As the one-call decoder: fewer stream bytes than the range coder's
+      // first five cannot be a stream.
+      if (storedSize < LZMA_PROPS_SIZE + 5) return;
   if (LzmaDec_AllocateProbs(&s.decoder, stored, LZMA_PROPS_SIZE, &heap) != SZ_OK) return;
   // The output is the dictionary buffer: it never wraps, since decoding
   // stops at size.

@@ -8,8 +8,8 @@
 
 // One folder or file of the pack being made, in walk order.
 struct PackEntry {
-  std::string path;  // where the walk found it
-  std::string name;  // its name in the pack
+  std::string path;          // where the walk found it
+  std::string name;          // its name in the pack
   PackFormat::Entry record;  // completed by the writer once the data is written
 };
 

@@ -9,11 +9,11 @@
 
 namespace PackFormat {
 
-constexpr std::uint32_t kMagic = 0x5054455A;        // the bytes "ZETP"
-constexpr std::uint32_t kFormatWord = 0x00010000;   // written, never examined
+constexpr std::uint32_t kMagic = 0x5054455A;       // the bytes "ZETP"
+constexpr std::uint32_t kFormatWord = 0x00010000;  // written, never examined
 constexpr std::uint32_t kHeaderSize = 16;
 constexpr std::uint32_t kRecordFixedSize = 20;
-constexpr std::uint32_t kMaxRecordSize = 65532;     // largest multiple of 4 in 16 bits
+constexpr std::uint32_t kMaxRecordSize = 65532;  // largest multiple of 4 in 16 bits
 constexpr std::uint16_t kFlagFolder = 1;
 constexpr std::uint16_t kFlagCompressed = 2;
 constexpr std::uint32_t kLzmaPropsSize = 5;
@@ -48,8 +48,7 @@ struct Entry {
 
 // Appends the record of entry (name of nameLength bytes) to directory.
 // The caller keeps nameLength small enough for kMaxRecordSize.
-void appendRecord(std::vector<std::uint8_t>& directory, const Entry& entry,
-                  std::size_t nameLength);
+void appendRecord(std::vector<std::uint8_t>& directory, const Entry& entry, std::size_t nameLength);
 
 // Fills the 16 header bytes for a directory of directorySize bytes.
 void writeHeader(std::uint8_t* header, std::uint32_t directoryChecksum,
@@ -58,9 +57,9 @@ void writeHeader(std::uint8_t* header, std::uint32_t directoryChecksum,
 // What reading one record of a pack found.
 enum class RecordCheck {
   kGood,
-  kTruncated,        // fewer than 20 bytes left, or the length runs past the end
-  kTooShort,         // the length does not advance past the 20 fixed bytes
-  kUnterminatedName, // no zero byte inside the name field
+  kTruncated,         // fewer than 20 bytes left, or the length runs past the end
+  kTooShort,          // the length does not advance past the 20 fixed bytes
+  kUnterminatedName,  // no zero byte inside the name field
 };
 
 // Reads the record at offset of the pack bytes[0, size) into entry (its

@@ -53,8 +53,8 @@ int PackWriter::append(std::size_t index, const Compression& job) {
   Packer::Storage how = Packer::Storage::kCompressed;
   if (job.code != 0) {
     if (compressing_) {
-      Log::write("LOG", "Unable to compress %s - %d. Writing file uncompressed\n", entry.path.c_str(),
-                 job.code);
+      Log::write("LOG", "Unable to compress %s - %d. Writing file uncompressed\n",
+                 entry.path.c_str(), job.code);
     }
     bytes = job.data;
     count = job.size;

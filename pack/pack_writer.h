@@ -21,8 +21,7 @@ class PackWriter {
   // completed as their data is written; the listener may be null.
   PackWriter(std::vector<PackEntry>& entries, PackFailure& failure, PackOutput& out,
              const std::string& packPath, Packer::PackListener* listener)
-      : entries_(entries), failure_(failure), out_(out), packPath_(packPath),
-        listener_(listener) {}
+      : entries_(entries), failure_(failure), out_(out), packPath_(packPath), listener_(listener) {}
 
   // Writes the whole pack with `jobs` compressing threads (0 or 1: on this
   // one), or every file stored as it is when not compressing, and

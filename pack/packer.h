@@ -111,8 +111,7 @@ class Packer {
   // exception leaves it); on failure packPath holds what it held before and
   // failedPath() names what failed (the pack path when memory or a thread
   // was missing). The listener may be null. Progress notes go to "LOG".
-  int pack(const char* sourceFolder, const char* packPath, unsigned jobs,
-           PackListener* listener);
+  int pack(const char* sourceFolder, const char* packPath, unsigned jobs, PackListener* listener);
 
   // What the last failed call stopped at: for pack the file, folder or pack
   // path; for unpack the entry's name as the pack stores it (empty when the

@@ -258,7 +258,7 @@ class Pipeline {
   bool decodeEnded_ = false;  // an entry failed or was refused: nothing after it is needed
   std::size_t inFlight_ = 0;
   std::size_t frontier_ = 0;
-  bool advancing_ = false;  // a thread is moving the frontier
+  bool advancing_ = false;                           // a thread is moving the frontier
   std::unordered_set<std::string> existingFolders_;  // found or made by this run, and ancestors
   std::deque<std::size_t> writeQueue_;
 };
@@ -563,9 +563,7 @@ int Pipeline::report(std::size_t index) {
     case Kind::kDamaged:
       Log::write("LOG", "Damaged record at offset %u: it %s\n", job.offset, job.refusal);
       return job.result;
-    case Kind::kRefused:
-      Log::write("LOG", job.refusal, entry.name);
-      return job.result;
+    case Kind::kRefused: Log::write("LOG", job.refusal, entry.name); return job.result;
     case Kind::kFolder:
       job.state = State::kReported;
       for (const std::string& folder : job.createdFolders)
@@ -737,9 +735,9 @@ bool mayWriteAhead(const std::vector<UnpackJob>& jobs, const char* destination) 
   return targetsAreDistinct(jobs) && parentsComeFirst(jobs, destination);
 }
 
-int runUnpackPipeline(std::vector<UnpackJob>& jobs, std::uint32_t packSize,
-                      const char* destination, Packer::Listener* listener,
-                      const UnpackPipelineSettings& settings, std::size_t& failedIndex) {
+int runUnpackPipeline(std::vector<UnpackJob>& jobs, std::uint32_t packSize, const char* destination,
+                      Packer::Listener* listener, const UnpackPipelineSettings& settings,
+                      std::size_t& failedIndex) {
   Pipeline pipeline(jobs, destination, listener, settings);
   return pipeline.run(packSize, failedIndex);
 }

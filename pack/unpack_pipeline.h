@@ -81,9 +81,9 @@ struct UnpackJob {
   // The file's bytes: the pack's own, or decoded into decoded.
   std::unique_ptr<std::uint8_t[]> decoded;
   const std::uint8_t* data = nullptr;
-  std::size_t budgetHeld = 0;     // bytes of decoded counted in flight
-  std::size_t decodedBytes = 0;   // data[0, decodedBytes) is final; the size once decoded
-  bool matchesInMemory = false;   // the decoded bytes have the entry's checksum
+  std::size_t budgetHeld = 0;    // bytes of decoded counted in flight
+  std::size_t decodedBytes = 0;  // data[0, decodedBytes) is final; the size once decoded
+  bool matchesInMemory = false;  // the decoded bytes have the entry's checksum
 
   // Writing ahead.
   bool createdAhead = false;           // a worker created the file: it did not exist
@@ -121,7 +121,7 @@ struct UnpackPipelineSettings {
   // Decoded bytes held at once: a decode starts only while less than this
   // is held, so the most ever held is the budget and the largest entry.
   std::size_t budget = 128u << 20;
-  bool writeAhead = true;            // false: files are written at their turn only
+  bool writeAhead = true;  // false: files are written at their turn only
 };
 
 // Runs the jobs in the pack of packSize bytes; the listener (may be null)
@@ -131,9 +131,9 @@ struct UnpackPipelineSettings {
 // (an allocation that fails, or one the listener raises) stops the run: it
 // is logged and ends it with kWriteFailed at the entry being reported, and
 // what was done ahead of it is undone as for any failure.
-int runUnpackPipeline(std::vector<UnpackJob>& jobs, std::uint32_t packSize,
-                      const char* destination, Packer::Listener* listener,
-                      const UnpackPipelineSettings& settings, std::size_t& failedIndex);
+int runUnpackPipeline(std::vector<UnpackJob>& jobs, std::uint32_t packSize, const char* destination,
+                      Packer::Listener* listener, const UnpackPipelineSettings& settings,
+                      std::size_t& failedIndex);
 
 // True when writing ahead cannot change the outcome of the jobs:
 // - no entry's target is, in any letter case, the same as another file's

@@ -50,9 +50,8 @@ std::vector<UnpackJob> readJobs(const std::uint8_t* bytes, std::uint32_t size,
       break;
     }
     const Entry& entry = job.entry;
-    const bool fits = destination.empty()
-                          ? job.target.assign(entry.name)
-                          : joinSlash(job.target, destination.c_str(), entry.name);
+    const bool fits = destination.empty() ? job.target.assign(entry.name)
+                                          : joinSlash(job.target, destination.c_str(), entry.name);
     job.kind = entry.folder() ? UnpackJob::Kind::kFolder : UnpackJob::Kind::kFile;
     if (!isSafeName(entry.name)) {
       job.refusal = "Unsafe name %s\n";

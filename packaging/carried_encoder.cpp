@@ -108,7 +108,8 @@ void storeBlock(const std::uint8_t* data, Block& block) {
     block.coded.push_back(done == 0 ? 1 : 2);
     block.coded.push_back(static_cast<std::uint8_t>((size - 1) >> 8));
     block.coded.push_back(static_cast<std::uint8_t>(size - 1));
-    block.coded.insert(block.coded.end(), data + block.start + done, data + block.start + done + size);
+    block.coded.insert(block.coded.end(), data + block.start + done,
+                       data + block.start + done + size);
     done += size;
   }
 }
@@ -213,7 +214,8 @@ CarriedResources encodeCarried(const std::vector<CarriedInput>& files, CarriedBl
   // find the repeats.
   std::vector<Block*> queue;
   for (Block& block : parts) queue.push_back(&block);
-  std::stable_sort(queue.begin(), queue.end(), [](const Block* a, const Block* b) { return a->size > b->size; });
+  std::stable_sort(queue.begin(), queue.end(),
+                   [](const Block* a, const Block* b) { return a->size > b->size; });
   const int matchThreads = blocks == CarriedBlocks::kSolid ? 2 : 1;
   std::atomic<std::size_t> next{0};
   std::mutex failing;

@@ -13,9 +13,9 @@ struct CarriedInput {
 };
 
 struct CarriedResources {
-  std::string names;                // resource kCarriedNames
-  std::vector<std::uint8_t> index;  // resource kCarriedIndex
-  std::vector<std::uint8_t> stream; // resource kCarriedStream
+  std::string names;                 // resource kCarriedNames
+  std::vector<std::uint8_t> index;   // resource kCarriedIndex
+  std::vector<std::uint8_t> stream;  // resource kCarriedStream
 };
 
 // How the stream is cut into blocks, each coded on its own (with a fresh

@@ -30,7 +30,9 @@ std::uint32_t get16(const Bytes& b, std::size_t at) {
   if (at + 2 > b.size()) throw std::runtime_error("is cut short");
   return b[at] | (b[at + 1] << 8);
 }
-std::uint32_t get32(const Bytes& b, std::size_t at) { return get16(b, at) | (get16(b, at + 2) << 16); }
+std::uint32_t get32(const Bytes& b, std::size_t at) {
+  return get16(b, at) | (get16(b, at + 2) << 16);
+}
 void put16(Bytes& b, std::size_t at, std::uint32_t v) {
   b[at] = static_cast<std::uint8_t>(v);
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -48,7 +50,8 @@ void appendChunk(Bytes& png, const char* type, const Bytes& data) {
   const std::size_t start = png.size();
   png.insert(png.end(), type, type + 4);
   png.insert(png.end(), data.begin(), data.end());
-  appendBig32(png, static_cast<std::uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+  appendBig32(png, static_cast<std::uint32_t>(
+                       crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
 }
 
 int paeth(int a, int b, int c) {
@@ -70,7 +73,11 @@ Bytes encodePng(std::uint32_t width, std::uint32_t height, const Bytes& rgba) {
       long score = 0;
       for (std::size_t x = 0; x < stride; ++x) {
         const int a = x >= 4 ? row[x - 4] : 0, b = previous[x], c = x >= 4 ? previous[x - 4] : 0;
-        const int predicted = type == 0 ? 0 : type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : paeth(a, b, c);
+        const int predicted = type == 0   ? 0
+                              : type == 1 ? a
+                              : type == 2 ? b
+                              : type == 3 ? (a + b) / 2
+                                          : paeth(a, b, c);
         candidate[x] = static_cast<std::uint8_t>(row[x] - predicted);
         score += std::abs(static_cast<std::int8_t>(candidate[x]));
       }
@@ -86,7 +93,8 @@ Bytes encodePng(std::uint32_t width, std::uint32_t height, const Bytes& rgba) {
   }
   uLongf size = compressBound(static_cast<uLong>(filtered.size()));
   Bytes deflated(size);
-  if (compress2(deflated.data(), &size, filtered.data(), static_cast<uLong>(filtered.size()), 9) != Z_OK) {
+  if (compress2(deflated.data(), &size, filtered.data(), static_cast<uLong>(filtered.size()), 9) !=
+      Z_OK) {
     throw std::runtime_error("cannot deflate an image");
   }
   deflated.resize(size);
@@ -104,10 +112,12 @@ Bytes encodePng(std::uint32_t width, std::uint32_t height, const Bytes& rgba) {
 
 // The image as PNG, or empty when it is not a 32-bit bitmap.
 Bytes pngOf(const Bytes& image) {
-  if (image.size() < 40 || get32(image, 0) != 40 || get16(image, 14) != 32 || get32(image, 16) != 0) return {};
+  if (image.size() < 40 || get32(image, 0) != 40 || get16(image, 14) != 32 || get32(image, 16) != 0)
+    return {};
   const std::uint32_t width = get32(image, 4), height = get32(image, 8) / 2;  // colours and mask
   if (width == 0 || height == 0 || width > 256 || height > 256) return {};
-  if (image.size() < 40 + std::size_t(width) * height * 4) throw std::runtime_error("has an image cut short");
+  if (image.size() < 40 + std::size_t(width) * height * 4)
+    throw std::runtime_error("has an image cut short");
   Bytes rgba(std::size_t(width) * height * 4);
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* from = &image[40 + std::size_t(height - 1 - y) * width * 4];  // bottom-up
@@ -153,7 +163,8 @@ Bytes rewrite(const Bytes& icon) {
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::size_t entry = 6 + std::size_t(i) * 16;
     const std::uint32_t size = get32(icon, entry + 8), offset = get32(icon, entry + 12);
-    if (offset > icon.size() || size > icon.size() - offset) throw std::runtime_error("has an image outside it");
+    if (offset > icon.size() || size > icon.size() - offset)
+      throw std::runtime_error("has an image outside it");
     Bytes image(icon.begin() + offset, icon.begin() + offset + size);
     Bytes png = pngOf(image);
     if (!png.empty() && png.size() < image.size()) image = std::move(png);

@@ -60,7 +60,8 @@ int check(const char* fileName) {
   const char* guid = settings.productGUID ? settings.productGUID : "";
   for (const char* c = guid; *c; ++c) {
     if (*c == '\\' || *c == '/' || static_cast<unsigned char>(*c) < 0x20) {
-      std::fprintf(stderr, "%s: productGUID must not contain separators or control characters\n", fileName);
+      std::fprintf(stderr, "%s: productGUID must not contain separators or control characters\n",
+                   fileName);
       ++missing;
       break;
     }
@@ -77,8 +78,9 @@ int check(const char* fileName) {
 int main(int argc, char** argv) {
   const bool get = argc == 4 && std::strcmp(argv[1], "--get") == 0;
   if (!get && (argc != 2 || argv[1][0] == '-')) {
-    std::fprintf(stderr, "usage: product-check INSTALL_PROPERTIES\n"
-                         "       product-check --get KEY INSTALL_PROPERTIES\n");
+    std::fprintf(stderr,
+                 "usage: product-check INSTALL_PROPERTIES\n"
+                 "       product-check --get KEY INSTALL_PROPERTIES\n");
     return 2;
   }
   const char* fileName = get ? argv[3] : argv[1];

@@ -27,14 +27,16 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: setup-carry [--solid] [--jobs N] OUT_DIR NAME FILE [NAME FILE...]\n");
+  std::fprintf(stderr,
+               "usage: setup-carry [--solid] [--jobs N] OUT_DIR NAME FILE [NAME FILE...]\n");
   return 2;
 }
 
 std::vector<std::uint8_t> readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   if (in.bad()) throw std::runtime_error("cannot read " + path);
   return bytes;
 }
@@ -42,7 +44,8 @@ std::vector<std::uint8_t> readAll(const std::string& path) {
 template <typename Bytes>
 void writeAll(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path);
 }

@@ -29,7 +29,11 @@ bool utf16(const std::string& text, std::u16string& out) {
   out.clear();
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+    const int extra = lead < 0x80         ? 0
+                      : (lead >> 5) == 6  ? 1
+                      : (lead >> 4) == 14 ? 2
+                      : (lead >> 3) == 30 ? 3
+                                          : -1;
     if (extra < 0 || i + extra >= text.size() + (extra == 0)) return false;
     std::uint32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
@@ -70,8 +74,8 @@ void align(Bytes& b) {
 // One block of the resource: length, value length (in the value's units),
 // type (1 text, 0 binary), the key, the value and the children, each
 // started on a 32-bit boundary. The length leaves out padding at the end.
-Bytes block(const std::u16string& key, const Bytes& value, std::uint16_t valueLength, std::uint16_t type,
-            const std::vector<Bytes>& children = {}) {
+Bytes block(const std::u16string& key, const Bytes& value, std::uint16_t valueLength,
+            std::uint16_t type, const std::vector<Bytes>& children = {}) {
   Bytes b;
   put16(b, 0);
   put16(b, valueLength);
@@ -94,7 +98,9 @@ Bytes stringBlock(const std::u16string& key, const std::u16string& text) {
   return block(key, value, static_cast<std::uint16_t>(text.size() + 1), 1);
 }
 
-std::uint32_t clamp16(std::int32_t v) { return v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : static_cast<std::uint32_t>(v); }
+std::uint32_t clamp16(std::int32_t v) {
+  return v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : static_cast<std::uint32_t>(v);
+}
 
 // The leading "a.b.c.d" numbers of a version text, missing parts 0.
 void versionNumbers(const std::string& text, std::uint32_t parts[4]) {
@@ -119,7 +125,8 @@ void versionNumbers(const std::string& text, std::uint32_t parts[4]) {
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: version-resource INSTALL_PROPERTIES FILE_NAME DESCRIPTION OUT_FILE\n");
+    std::fprintf(stderr,
+                 "usage: version-resource INSTALL_PROPERTIES FILE_NAME DESCRIPTION OUT_FILE\n");
     return 2;
   }
   std::string company, product, display, major, minor;

@@ -133,14 +133,16 @@ class Files {
       if (!last) ready = static_cast<uint32_t>(end - piece_);
     }
     checksum_.add(piece_, ready);
-    if (ready > 0 && !output_.write(output_.context, piece_, ready)) return CarriedResult::kOutputFailed;
+    if (ready > 0 && !output_.write(output_.context, piece_, ready))
+      return CarriedResult::kOutputFailed;
     position_ += ready;
     for (uint32_t i = ready; i < filled_; ++i) piece_[i - ready] = piece_[i];
     filled_ -= ready;
     if (!last) return CarriedResult::kDone;
     if (checksum_.value() != record_.checksum) return CarriedResult::kDamaged;
     if (!output_.end(output_.context, current_)) return CarriedResult::kOutputFailed;
-    return current_ + 1 < count_ ? startFile(current_ + 1) : (current_ = count_, CarriedResult::kDone);
+    return current_ + 1 < count_ ? startFile(current_ + 1)
+                                 : (current_ = count_, CarriedResult::kDone);
   }
 
   const uint8_t* index_;
@@ -180,8 +182,9 @@ CarriedResult decodeCarried(const uint8_t* index, uint32_t indexSize, uint32_t f
   // The dictionary never needs to be larger than everything the stream
   // holds: no match reaches before its start.
   // (LZMA2's dictionary byte: 2 or 3 times a power of two, 40 for 4 GiB - 1)
-  const uint64_t dictionary =
-      dictionaryByte == 40 ? 0xFFFFFFFFull : uint64_t(2 | (dictionaryByte & 1)) << (dictionaryByte / 2 + 11);
+  const uint64_t dictionary = dictionaryByte == 40
+                                  ? 0xFFFFFFFFull
+                                  : uint64_t(2 | (dictionaryByte & 1)) << (dictionaryByte / 2 + 11);
   const uint64_t ring = total < dictionary ? (total > 0 ? total : 1) : dictionary;
   if (ring > 0x7FFFFFFFull) return CarriedResult::kNoMemory;
 

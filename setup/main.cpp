@@ -54,14 +54,16 @@ DWORD run() {
   SetupPath folder;
   if (length == 0 || length >= SetupPath::kCapacity || !temp.append(buffer) ||
       !createExtractionFolder(temp.c_str(), &systemRandom, folder)) {
-    tell(L"Setup could not create a folder for its files in the temporary folder.\n\n"
-         L"Please make sure that the temporary folder exists and can be written, then try again.");
+    tell(
+        L"Setup could not create a folder for its files in the temporary folder.\n\n"
+        L"Please make sure that the temporary folder exists and can be written, then try again.");
     return kCannotWrite;
   }
   if (!extractCarriedFiles(GetModuleHandleW(nullptr), folder)) {
     removeFolderTree(folder);
-    tell(L"Setup could not write its files to the temporary folder.\n\n"
-         L"Please make sure that there is enough free disk space, then try again.");
+    tell(
+        L"Setup could not write its files to the temporary folder.\n\n"
+        L"Please make sure that there is enough free disk space, then try again.");
     return kCannotWrite;
   }
   DWORD exitCode = 0;

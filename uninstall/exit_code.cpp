@@ -2,8 +2,7 @@
 
 const char* exitMeaning(int code) {
   switch (static_cast<UninstallExit>(code)) {
-    case UninstallExit::kUninstalled:
-      return "everything that uninstall.info lists was removed";
+    case UninstallExit::kUninstalled: return "everything that uninstall.info lists was removed";
     case UninstallExit::kFilesRemain:
       return "files could not be removed; they, uninstall.info, the uninstaller and the "
              "registration stay for a later uninstall";

@@ -11,7 +11,8 @@ TextCopy registeredCopy(const Uninstaller& uninstaller, const char* installFolde
   const std::size_t folderLength = std::strlen(installFolder);
   if (program.empty() || folderLength == 0) return TextCopy("");
   for (const TextCopy& path : uninstaller.files()) {
-    if (path.length() <= folderLength + 1 || std::memcmp(path.c_str(), installFolder, folderLength) != 0 ||
+    if (path.length() <= folderLength + 1 ||
+        std::memcmp(path.c_str(), installFolder, folderLength) != 0 ||
         path.c_str()[folderLength] != '/' ||
         std::strpbrk(path.c_str() + folderLength + 1, "/\\") != nullptr) {
       continue;  // not directly in the install folder

@@ -15,7 +15,8 @@ Uninstaller::Uninstaller(const char* installFolder, RegistryKeyDeleter& registry
 
 Uninstaller::Path Uninstaller::manifestPath() const {
   Path path;
-  if (*manifest_.installFolder() != 0) joinSlash(path, manifest_.installFolder(), kManifestFileName);
+  if (*manifest_.installFolder() != 0)
+    joinSlash(path, manifest_.installFolder(), kManifestFileName);
   return path;
 }
 
@@ -27,8 +28,8 @@ void Uninstaller::readManifest() {
 
 void Uninstaller::takeJournal() {
   Path path;
-  if (*manifest_.installFolder() == 0 || !joinSlash(path, manifest_.installFolder(), kJournalFileName) ||
-      !fileExists(path.c_str())) {
+  if (*manifest_.installFolder() == 0 ||
+      !joinSlash(path, manifest_.installFolder(), kJournalFileName) || !fileExists(path.c_str())) {
     return;
   }
   ManifestReader journal(manifest_.installFolder());
@@ -95,7 +96,8 @@ TextCopy Uninstaller::listedCopyOf(const std::vector<std::uint8_t>& program) con
     if (isDirectory(path.c_str()) || !fileExists(path.c_str())) continue;
     try {
       const CoreMappedFile listed(path.c_str());
-      if (listed.size() == program.size() && std::memcmp(listed.data(), program.data(), program.size()) == 0) {
+      if (listed.size() == program.size() &&
+          std::memcmp(listed.data(), program.data(), program.size()) == 0) {
         return TextCopy(path.c_str());
       }
     } catch (const zet::exception&) {
@@ -138,7 +140,8 @@ bool Uninstaller::keepWhatRemains(const char* uninstallerPath) {
     out.line(ManifestKey::kName, manifest_.displayName());
     for (std::size_t i : left) out.rawLine(lines[i].c_str());
     if (uninstallerLine < files.size()) out.rawLine(lines[uninstallerLine].c_str());
-    for (const TextCopy& key : manifest_.registryKeys()) out.line(ManifestKey::kRegistryKey, key.c_str());
+    for (const TextCopy& key : manifest_.registryKeys())
+      out.line(ManifestKey::kRegistryKey, key.c_str());
     out.line(ManifestKey::kInstallFolder, kManifestFileName);
     written = out.commit();
   } catch (const zet::exception&) {

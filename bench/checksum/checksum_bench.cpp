@@ -48,11 +48,12 @@ int main() {
     }
     sink = sum;
   });
-  const double pack = megabytesPerSecond(data, rounds, [&] { sink = packChecksum(data.data(), data.size()); });
-  const double zlib = megabytesPerSecond(data, rounds, [&] {
-    sink = crc32(0, data.data(), static_cast<uInt>(data.size()));
-  });
-  std::printf("| pack checksum | %.0f |\n| zlib crc32 | %.0f |\n| floor: reading the words | %.0f |\n",
-              pack, zlib, floor);
+  const double pack =
+      megabytesPerSecond(data, rounds, [&] { sink = packChecksum(data.data(), data.size()); });
+  const double zlib = megabytesPerSecond(
+      data, rounds, [&] { sink = crc32(0, data.data(), static_cast<uInt>(data.size())); });
+  std::printf(
+      "| pack checksum | %.0f |\n| zlib crc32 | %.0f |\n| floor: reading the words | %.0f |\n",
+      pack, zlib, floor);
   return 0;
 }

@@ -33,13 +33,14 @@ static void makeFolders(const wchar_t* target) {
   wchar_t path[MAX_PATH];
   wcsncpy(path, target, MAX_PATH - 1);
   path[MAX_PATH - 1] = 0;
-  for (wchar_t* p = path + 3; *p; ++p) {  /* past "C:\" */
+  for (wchar_t* p = path + 3; *p; ++p) { /* past "C:\" */
     if (*p != L'\\') continue;
     *p = 0;
-    CreateDirectoryW(path, NULL);  /* an existing parent is fine */
+    CreateDirectoryW(path, NULL); /* an existing parent is fine */
     *p = L'\\';
   }
-  if (!CreateDirectoryW(path, NULL) && GetLastError() != ERROR_ALREADY_EXISTS) fail(L"create", path);
+  if (!CreateDirectoryW(path, NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
+    fail(L"create", path);
 }
 
 static void copyTree(const wchar_t* source, const wchar_t* target) {

@@ -59,7 +59,8 @@ static wchar_t* registeredCommand(const wchar_t* keyText, const wchar_t* name) {
   else if (wcsncmp(keyText, L"HKCU\\", 5) == 0) root = HKEY_CURRENT_USER;
   else return NULL;
   DWORD size = 0;
-  if (RegGetValueW(root, keyText + 5, name, RRF_RT_REG_SZ, NULL, NULL, &size) != ERROR_SUCCESS) return NULL;
+  if (RegGetValueW(root, keyText + 5, name, RRF_RT_REG_SZ, NULL, NULL, &size) != ERROR_SUCCESS)
+    return NULL;
   wchar_t* value = calloc(size / sizeof(wchar_t) + 1, sizeof(wchar_t));
   if (value == NULL ||
       RegGetValueW(root, keyText + 5, name, RRF_RT_REG_SZ, NULL, value, &size) != ERROR_SUCCESS) {
@@ -88,8 +89,9 @@ int wmain(int argc, wchar_t** argv) {
     first += 2;
   }
   if (valueKey == NULL && (first >= argc || wcsncmp(argv[first], L"--", 2) == 0)) {
-    fprintf(stderr, "usage: stopwatch [--answer TITLE] [--limit SECONDS] (PROGRAM [ARGS...] | "
-                    "--run-value ROOT\\KEY NAME)\n");
+    fprintf(stderr,
+            "usage: stopwatch [--answer TITLE] [--limit SECONDS] (PROGRAM [ARGS...] | "
+            "--run-value ROOT\\KEY NAME)\n");
     return 2;
   }
 
@@ -191,11 +193,13 @@ int wmain(int argc, wchar_t** argv) {
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {0};
-  QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
-                            NULL);  /* best effort: the count is for the log only */
+  QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                            sizeof accounting,
+                            NULL); /* best effort: the count is for the log only */
   if (!processEnded) processEnd = end;
-  printf("%.3f %lu %d %lu %.3f\n", secondsBetween(start, end, frequency), (unsigned long)code, boxes,
-         (unsigned long)accounting.TotalProcesses, secondsBetween(start, processEnd, frequency));
+  printf("%.3f %lu %d %lu %.3f\n", secondsBetween(start, end, frequency), (unsigned long)code,
+         boxes, (unsigned long)accounting.TotalProcesses,
+         secondsBetween(start, processEnd, frequency));
   fflush(stdout);
   return ended ? 0 : 1;
 }

@@ -14,7 +14,7 @@ TEST(LittleEndian, ValuesAndTheirBytes) {
     std::uint8_t bytes[4];
   } words[] = {
       {0, {0x00, 0x00, 0x00, 0x00}},
-      {0x5054455A, {'Z', 'E', 'T', 'P'}},  // a pack's magic
+      {0x5054455A, {'Z', 'E', 'T', 'P'}},      // a pack's magic
       {0x04000000, {0x00, 0x00, 0x00, 0x04}},  // the LZMA dictionary a pack states
       {0x12345678, {0x78, 0x56, 0x34, 0x12}},
       {0xFFFFFFFE, {0xFE, 0xFF, 0xFF, 0xFF}},  // no sign anywhere

@@ -51,12 +51,26 @@ TEST(ManifestFilter, RelativePathsStayInsideTheirBase) {
 
 TEST(ManifestFilter, ProductAndGuidAreSingleNames) {
   const Case cases[] = {
-      {"Demo", true},          {"ZetTool", true},   {"{0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}", true},
-      {"My Product", true},    {"a.b", true},       {"", false},
-      {".", false},            {"..", false},       {" ", false},
-      {". .", false},          {"a/b", false},      {"a\\b", false},
-      {"../Windows", false},   {"C:", false},       {"x.", false},
-      {"x ", false},           {"a\tb", false},     {"a\x7f" "b", false},
+      {"Demo", true},
+      {"ZetTool", true},
+      {"{0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}", true},
+      {"My Product", true},
+      {"a.b", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {" ", false},
+      {". .", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {"../Windows", false},
+      {"C:", false},
+      {"x.", false},
+      {"x ", false},
+      {"a\tb", false},
+      {"a\x7f"
+       "b",
+       false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isSafeSingleName(c.text), c.taken) << "[" << c.text << "]";
@@ -101,15 +115,18 @@ TEST(ManifestFilter, ShortcutsOnlyDirectlyInTheDesktopFolder) {
       {"x.lnk", false},
       {"", false},
   };
-  for (const char* desktop : {"C:/Users/me/Desktop", "C:\\Users\\me\\Desktop", "C:/Users/me/Desktop/"}) {
+  for (const char* desktop :
+       {"C:/Users/me/Desktop", "C:\\Users\\me\\Desktop", "C:/Users/me/Desktop/"}) {
     SCOPED_TRACE(desktop);
     for (const Case& c : cases) {
       EXPECT_EQ(isDesktopShortcut(c.text, desktop), c.taken) << "[" << c.text << "]";
     }
   }
   // Letters beyond ASCII must match exactly: never wider than Windows.
-  EXPECT_TRUE(isDesktopShortcut("C:/Users/Jos\xc3\xa9/Desktop/x.lnk", "C:/Users/Jos\xc3\xa9/Desktop"));
-  EXPECT_FALSE(isDesktopShortcut("C:/Users/JOS\xc3\x89/Desktop/x.lnk", "C:/Users/Jos\xc3\xa9/Desktop"));
+  EXPECT_TRUE(
+      isDesktopShortcut("C:/Users/Jos\xc3\xa9/Desktop/x.lnk", "C:/Users/Jos\xc3\xa9/Desktop"));
+  EXPECT_FALSE(
+      isDesktopShortcut("C:/Users/JOS\xc3\x89/Desktop/x.lnk", "C:/Users/Jos\xc3\xa9/Desktop"));
   // A desktop at the root of a drive.
   EXPECT_TRUE(isDesktopShortcut("D:/x.lnk", "D:\\"));
   EXPECT_FALSE(isDesktopShortcut("D:/sub/x.lnk", "D:\\"));

@@ -14,7 +14,7 @@ namespace {
 
 struct ParseCase {
   const char* text;
-  const char* section;   // null: root
+  const char* section;  // null: root
   const char* key;
   const char* expected;  // null: absent
 };
@@ -115,7 +115,8 @@ TEST(PropertyParse, InvalidLinesWarnOnTheirOwnChannelOnly) {
   store.parseUtf8(text, std::strlen(text), "install.properties");
   // "[broken" and "plain" warn; the comment line does not.
   ASSERT_EQ(log.messages().size(), 2u);
-  EXPECT_EQ(log.messages()[0], "Property::Impl::parseUtf8 - Invalid line parsing 'install.properties'");
+  EXPECT_EQ(log.messages()[0],
+            "Property::Impl::parseUtf8 - Invalid line parsing 'install.properties'");
 }
 
 TEST(PropertySection, SetReplacesAndTakesNullAsEmpty) {
@@ -158,8 +159,11 @@ TEST_F(InstallSettingsTest, NumbersFollowAtoi) {
   const struct {
     const char* line;
     int expected;
-  } cases[] = {{"versionMajor = 7", 7}, {"versionMajor = -3x", -3}, {"versionMajor =", 0},
-               {"versionMajor = +12", 12}, {"other = 1", 0}};
+  } cases[] = {{"versionMajor = 7", 7},
+               {"versionMajor = -3x", -3},
+               {"versionMajor =", 0},
+               {"versionMajor = +12", 12},
+               {"other = 1", 0}};
   for (const auto& c : cases) {
     writeFile(dir / "install.properties", c.line);
     InstallSettings s((dir / "install.properties").c_str());
@@ -181,8 +185,9 @@ TEST_F(InstallSettingsTest, EmptyAndMissingFilesRaiseTheFileErrors) {
   LogCapture log({"ERR"});
   EXPECT_THROW(InstallSettings((dir / "missing.properties").c_str()), FileHandle::open_error);
   ASSERT_EQ(log.messages().size(), 1u);
-  EXPECT_EQ(log.messages()[0].rfind("Error opening file: " + (dir / "missing.properties") +
-                                        "\n\tLast error: ", 0), 0u);
+  EXPECT_EQ(log.messages()[0].rfind(
+                "Error opening file: " + (dir / "missing.properties") + "\n\tLast error: ", 0),
+            0u);
 }
 
 }  // namespace

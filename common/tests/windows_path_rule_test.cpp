@@ -74,7 +74,9 @@ TEST(WindowsPathRule, Table) {
       // Control characters: a path may hold them, a name may not.
       {"a\tb", true, false},
       {"line\nfeed", true, false},
-      {"a\x7f" "b", true, false},
+      {"a\x7f"
+       "b",
+       true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "[" << c.text << "]");

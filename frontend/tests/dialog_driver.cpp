@@ -70,7 +70,7 @@ namespace {
 struct Options {
   std::wstring frontendDir;
   std::wstring setupExe;  // --setup: the program that starts frontend.exe
-  int desktop = -1;  // -1: leave as proposed
+  int desktop = -1;       // -1: leave as proposed
   bool launch = false;
   bool expectFinished = true;
   bool expectChoosing = false;
@@ -181,20 +181,16 @@ bool parseOptions(int argc, wchar_t** argv, Options& options) {
       options.desktop = value == L"on" ? 1 : 0;
     else if (name == L"--finish" && (value == L"close" || value == L"launch"))
       options.launch = value == L"launch";
-    else if (name == L"--expect" && (value == L"finished" || value == L"message" || value == L"choosing")) {
+    else if (name == L"--expect" &&
+             (value == L"finished" || value == L"message" || value == L"choosing")) {
       options.expectFinished = value == L"finished";
       options.expectChoosing = value == L"choosing";
-    }
-    else if (name == L"--shots")
-      options.shots = value;
-    else if (name == L"--location")
-      options.location = value;
-    else if (name == L"--retry-location")
-      options.retryLocation = value;
+    } else if (name == L"--shots") options.shots = value;
+    else if (name == L"--location") options.location = value;
+    else if (name == L"--retry-location") options.retryLocation = value;
     else if (name == L"--timeout")
       options.timeoutMs = static_cast<DWORD>(std::wcstoul(value.c_str(), nullptr, 10)) * 1000;
-    else
-      return false;
+    else return false;
   }
   return ((argc - first) % 2) == 0;
 }
@@ -246,16 +242,15 @@ bool takeMessage(DWORD processId, HWND dialog) {
 void suspendThread(DWORD threadId, bool suspend) {
   ScopedKernelHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
   if (!thread) return;
-  if (suspend)
-    SuspendThread(thread.get());
-  else
-    ResumeThread(thread.get());
+  if (suspend) SuspendThread(thread.get());
+  else ResumeThread(thread.get());
 }
 
 // Follows one attempt after Install was clicked: the progress, then the
 // Finished page (clicked as asked) or a failure message (read and confirmed).
 template <typename TimeLeft, typename Exited>
-Outcome followInstall(const Options& options, DWORD pid, HWND dialog, TimeLeft timeLeft, Exited exited) {
+Outcome followInstall(const Options& options, DWORD pid, HWND dialog, TimeLeft timeLeft,
+                      Exited exited) {
   Outcome outcome = Outcome::TimedOut;
   const DWORD dialogThread = GetWindowThreadProcessId(dialog, nullptr);
   bool installingSeen = false;
@@ -272,7 +267,9 @@ Outcome followInstall(const Options& options, DWORD pid, HWND dialog, TimeLeft t
       // Any further box (a second message) is read and confirmed too.
       for (int i = 0; i < 20; ++i) {
         if (takeMessage(pid, dialog)) i = 0;
-        if (!IsWindow(dialog) || !IsWindowVisible(dialog) || controlShown(dialog, IDC_INSTALL_BUTTON)) break;
+        if (!IsWindow(dialog) || !IsWindowVisible(dialog) ||
+            controlShown(dialog, IDC_INSTALL_BUTTON))
+          break;
         Sleep(50);
       }
       break;
@@ -368,8 +365,8 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (argc == 4 && std::wstring(argv[1]) == L"--hold-file") {
-    ScopedKernelHandle file(CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedKernelHandle file(CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     say(file ? "file held" : "file not opened");
     if (file) Sleep(static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) * 1000);
     return file ? 0 : 1;
@@ -377,19 +374,22 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 5 && std::wstring(argv[1]) == L"--hold-pipe") {
     const std::wstring name = L"\\\\.\\pipe\\" + std::wstring(argv[2]);
     const DWORD instances = static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10));
-    ScopedKernelHandle pipe(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                             PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT, instances,
-                                             1024, 1024, 0, nullptr));
+    ScopedKernelHandle pipe(
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT, instances, 1024,
+                         1024, 0, nullptr));
     if (!pipe) {
       say("pipe not created");
       return 1;
     }
     say("pipe held");
-    const DWORD end = GetTickCount() + static_cast<DWORD>(std::wcstoul(argv[4], nullptr, 10)) * 1000;
+    const DWORD end =
+        GetTickCount() + static_cast<DWORD>(std::wcstoul(argv[4], nullptr, 10)) * 1000;
     while (static_cast<LONG>(end - GetTickCount()) > 0) {
       // Non-blocking: fails with ERROR_PIPE_CONNECTED once a client is in,
       // or ERROR_NO_DATA when it has come and gone already.
-      const DWORD error = ConnectNamedPipe(pipe.get(), nullptr) ? ERROR_PIPE_CONNECTED : GetLastError();
+      const DWORD error =
+          ConnectNamedPipe(pipe.get(), nullptr) ? ERROR_PIPE_CONNECTED : GetLastError();
       if (error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA) {
         ULONG client = 0;
         GetNamedPipeClientProcessId(pipe.get(), &client);
@@ -407,8 +407,8 @@ int wmain(int argc, wchar_t** argv) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(argv[2], commandLine.data(), nullptr, nullptr, FALSE,
-                        NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &started)) {
+    if (!CreateProcessW(argv[2], commandLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                        nullptr, nullptr, &startup, &started)) {
       say("helper not started");
       return 1;
     }
@@ -429,7 +429,8 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const bool viaSetup = !options.setupExe.empty();
-  const std::wstring program = viaSetup ? options.setupExe : options.frontendDir + L"\\frontend.exe";
+  const std::wstring program =
+      viaSetup ? options.setupExe : options.frontendDir + L"\\frontend.exe";
   const std::wstring workingFolder = viaSetup ? folderOf(options.setupExe) : options.frontendDir;
   std::wstring commandLine = L"\"" + program + L"\"";
   STARTUPINFOW startup{};
@@ -454,7 +455,8 @@ int wmain(int argc, wchar_t** argv) {
                     WaitForSingleObject(setup.get(), 0) == WAIT_TIMEOUT;
          ++i)
       Sleep(20);
-    process.reset(child ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, child) : nullptr);
+    process.reset(child ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, child)
+                        : nullptr);
     wchar_t image[MAX_PATH] = {};
     DWORD length = MAX_PATH;
     if (!process || !QueryFullProcessImageNameW(process.get(), 0, image, &length)) {
@@ -494,10 +496,11 @@ int wmain(int argc, wchar_t** argv) {
     say("location", controlText(dialog, IDC_LOCATION_TEXT));
     if (options.desktop >= 0) {
       const bool checked = IsDlgButtonChecked(dialog, IDC_DESKTOP_ICON_BOX) == BST_CHECKED;
-      if (checked != (options.desktop == 1)) SendDlgItemMessageW(dialog, IDC_DESKTOP_ICON_BOX, BM_CLICK, 0, 0);
+      if (checked != (options.desktop == 1))
+        SendDlgItemMessageW(dialog, IDC_DESKTOP_ICON_BOX, BM_CLICK, 0, 0);
     }
     say(IsDlgButtonChecked(dialog, IDC_DESKTOP_ICON_BOX) == BST_CHECKED ? "desktop on"
-                                                                          : "desktop off");
+                                                                        : "desktop off");
     if (!options.location.empty()) {
       SetDlgItemTextW(dialog, IDC_LOCATION_TEXT, options.location.c_str());
       say("set location", options.location);
@@ -549,7 +552,7 @@ int wmain(int argc, wchar_t** argv) {
     say(left ? "folder left" : "folder removed");
     setupOk = setupOk && !left && setupCode == code;
   }
-  const bool ok = setupOk && (options.expectFinished  ? outcome == Outcome::Finished
+  const bool ok = setupOk && (options.expectFinished   ? outcome == Outcome::Finished
                               : options.expectChoosing ? outcome == Outcome::Closed
                                                        : outcome == Outcome::Message);
   say(ok ? "result ok" : "result failed");

@@ -22,9 +22,9 @@ const char kSettings[] =
     "productGUID = {6F1C2A9E-3B7D-4E21-9A55-2C8E0D4B7F13}\n"
     "mainExe = demo.exe\n";
 
-const int kAllControls[] = {IDC_LOCATION_GROUP, IDC_LOCATION_TEXT, IDC_CHANGE_BUTTON,
-                            IDC_DESKTOP_ICON_BOX, IDC_32BIT_BOX,   IDC_INSTALL_BUTTON,
-                            IDC_STATUS_LINE,      IDC_PROGRESS_BAR, IDC_LAUNCH_BUTTON,
+const int kAllControls[] = {IDC_LOCATION_GROUP,   IDC_LOCATION_TEXT, IDC_CHANGE_BUTTON,
+                            IDC_DESKTOP_ICON_BOX, IDC_32BIT_BOX,     IDC_INSTALL_BUTTON,
+                            IDC_STATUS_LINE,      IDC_PROGRESS_BAR,  IDC_LAUNCH_BUTTON,
                             IDC_CLOSE_BUTTON};
 
 class DialogTest : public ::testing::Test {
@@ -102,11 +102,11 @@ TEST_F(DialogTest, ShieldFollowsTheAccessOfBaseAndExistingProductFolder) {
   };
   const std::string base = "C:\\Program Files", product = "C:\\Program Files\\ZetDemo";
   const Case cases[] = {
-      {{base}, {}, false},                 // not there yet: the base decides
-      {{}, {}, true},                      // base not writable
-      {{base}, {product}, true},           // product folder exists, not writable
-      {{base, product}, {product}, false}, // both writable
-      {{product}, {product}, true},        // the base must be writable too
+      {{base}, {}, false},                  // not there yet: the base decides
+      {{}, {}, true},                       // base not writable
+      {{base}, {product}, true},            // product folder exists, not writable
+      {{base, product}, {product}, false},  // both writable
+      {{product}, {product}, true},         // the base must be writable too
   };
   for (const Case& c : cases) {
     services.writable = c.writable;
@@ -135,8 +135,10 @@ TEST_F(DialogTest, InstallFillsTheJobAndStartsTheAttempt) {
     bool wow64, box32, desktop, is64;
   };
   const Case cases[] = {
-      {true, false, true, true},   {true, true, false, false},
-      {false, false, true, false}, {false, true, false, false},
+      {true, false, true, true},
+      {true, true, false, false},
+      {false, false, true, false},
+      {false, true, false, false},
   };
   for (const Case& c : cases) {
     load();
@@ -289,8 +291,9 @@ TEST_F(ProgressTimerTest, EveryOtherStatusShowsItsTextAndReturnsToChoosing) {
     const char* text;
   };
   const Case cases[] = {
-      {2, "Installation Error.\n\nPlease make sure you have permission to write to the install "
-          "location."},
+      {2,
+       "Installation Error.\n\nPlease make sure you have permission to write to the install "
+       "location."},
       {3, "Unsupported protocol version."},
       {4, "Invalid parameter.  Only 32bit and 64bit installations are supported."},
       {5, "Invalid install location."},

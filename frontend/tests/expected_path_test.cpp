@@ -24,8 +24,7 @@ TEST(ExpectedPathTest, EverythingAfterTheProgramAndOneSpace) {
       {"", ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(std::string(expectedPathFromCommandLine(c.commandLine)), c.expected)
-        << c.commandLine;
+    EXPECT_EQ(std::string(expectedPathFromCommandLine(c.commandLine)), c.expected) << c.commandLine;
 }
 
 }  // namespace

@@ -127,8 +127,8 @@ TEST_F(InstallRunTest, HandshakeIsFiveMessagesInOrder) {
     job.is64Bit = c.is64;
     job.desktopIcon = c.desktop;
     EXPECT_TRUE(writeHandshake(job, fresh, ended, &countSleep));
-    const std::vector<std::string> expected = {bytes4(1), bytes4(c.bitness), bytes4(c.flag), bytes4(25),
-                                               "C:\\Program Files\\Zet Demo"};
+    const std::vector<std::string> expected = {bytes4(1), bytes4(c.bitness), bytes4(c.flag),
+                                               bytes4(25), "C:\\Program Files\\Zet Demo"};
     EXPECT_EQ(fresh.messages, expected);
   }
 }
@@ -141,9 +141,9 @@ TEST_F(InstallRunTest, FirstWriteIsRetriedWhileNoClientHasConnected) {
     int sleeps;
   };
   const Case cases[] = {
-      {19, 0, true, 19},    // the 20th attempt finds the client
-      {20, 0, false, 19},   // 20 attempts, installer gone: give up
-      {50, 100, true, 50},  // a slow start: go on while installer runs
+      {19, 0, true, 19},         // the 20th attempt finds the client
+      {20, 0, false, 19},        // 20 attempts, installer gone: give up
+      {50, 100, true, 50},       // a slow start: go on while installer runs
       {80, 30, false, 19 + 30},  // it ended without connecting
   };
   for (const Case& c : cases) {
@@ -202,12 +202,12 @@ TEST_F(InstallRunTest, StatusAfterTheStreamEnds) {
     std::int32_t atWait, final;
   };
   const Case cases[] = {
-      {{10, 100}, 0, 0, 0},     // 100 last: success at once
-      {{10, 100}, 8, 0, 8},     // a later failure replaces it (the dialog has moved on)
-      {{10, 50}, 0, 1, 0},      // no 100: the exit code decides
-      {{}, 5, 1, 5},            // rejected handshake
-      {{100, 40}, 0, 1, 0},     // 100 must be the last value
-      {{10}, 11, 1, 7},         // unknown codes read as 7
+      {{10, 100}, 0, 0, 0},  // 100 last: success at once
+      {{10, 100}, 8, 0, 8},  // a later failure replaces it (the dialog has moved on)
+      {{10, 50}, 0, 1, 0},   // no 100: the exit code decides
+      {{}, 5, 1, 5},         // rejected handshake
+      {{100, 40}, 0, 1, 0},  // 100 must be the last value
+      {{10}, 11, 1, 7},      // unknown codes read as 7
       {{10}, 0xFFFFFFFFu, 1, 7},
       {{10}, 10, 1, 10},
   };

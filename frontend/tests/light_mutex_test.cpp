@@ -76,8 +76,7 @@ TEST_P(LightMutexTest, ASecondThreadWaitsUntilTheFirstUnlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Semaphore, LightMutexTest,
-                         ::testing::Values(&createSemaphore, &failToCreate),
-                         [](const auto& info) {
+                         ::testing::Values(&createSemaphore, &failToCreate), [](const auto& info) {
                            return std::string(info.param == &failToCreate ? "NoSemaphore"
                                                                           : "Platform");
                          });

@@ -123,12 +123,12 @@ TEST_F(UnattendedTest, AFolderFromTheCommandLineIsJudgedByWhatExistsOfIt) {
     bool elevate;
   };
   const Case cases[] = {
-      {{"D:\\"}, {"D:\\"}, false},                  // only the drive is there
+      {{"D:\\"}, {"D:\\"}, false},  // only the drive is there
       {{"D:\\"}, {}, true},
       {{"D:\\", "D:\\My Apps"}, {"D:\\My Apps"}, false},  // the nearest folder decides
       {{"D:\\", "D:\\My Apps"}, {"D:\\"}, true},
       {{"D:\\", "D:\\My Apps", "D:\\My Apps\\Zet Demo"}, {"D:\\My Apps\\Zet Demo"}, false},
-      {{}, {}, true},                               // nothing there at all
+      {{}, {}, true},  // nothing there at all
   };
   for (const Case& c : cases) {
     fresh();
@@ -151,10 +151,12 @@ TEST_F(UnattendedTest, RefusalsStartNothingAndHaveTheirCodes) {
   ASSERT_EQ(take("/S"), 0);
   EXPECT_EQ(runSilentInstall(*context), code(FrontendExit::ProductRunning));
   EXPECT_EQ(exitCodeOfRun(*context), code(FrontendExit::ProductRunning));
-  EXPECT_TRUE(log.contains("frontend: demo.exe is running from C:\\Program Files\\ZetDemo: nothing is installed\n"));
+  EXPECT_TRUE(log.contains(
+      "frontend: demo.exe is running from C:\\Program Files\\ZetDemo: nothing is installed\n"));
   services.running = false;
 
-  for (const char* root : {"/S /D=C:\\", "/S /D=c:/", "/S /D=\\\\server\\share\\", "/S /D=\\\\server"}) {
+  for (const char* root :
+       {"/S /D=C:\\", "/S /D=c:/", "/S /D=\\\\server\\share\\", "/S /D=\\\\server"}) {
     SCOPED_TRACE(root);
     fresh();
     EXPECT_EQ(take(root), code(FrontendExit::LocationRefused));
@@ -227,7 +229,8 @@ TEST_F(PassiveTest, ShowsAFailureOnThePageAndClosesAfterAWhile) {
   job->setStatus(8);
   send(DialogMessage::Timer, kProgressTimerId);
   EXPECT_TRUE(window.messages.empty());
-  EXPECT_EQ(window.text(IDC_STATUS_LINE), "Installation Failed\n\nAn error occurred while writing to disk.");
+  EXPECT_EQ(window.text(IDC_STATUS_LINE),
+            "Installation Failed\n\nAn error occurred while writing to disk.");
   EXPECT_TRUE(window.statusLineEnlarged);
   EXPECT_TRUE(window.shown(IDC_STATUS_LINE));
   EXPECT_FALSE(window.shown(IDC_PROGRESS_BAR));

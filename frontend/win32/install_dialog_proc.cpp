@@ -22,10 +22,8 @@ INT_PTR CALLBACK installDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     case WM_TIMER:
       return handleDialogMessage(*context, window, DialogMessage::Timer,
                                  static_cast<unsigned>(wParam));
-    case WM_INPUT:
-      return handleDialogMessage(*context, window, DialogMessage::RawInput);
-    default:
-      return 0;
+    case WM_INPUT: return handleDialogMessage(*context, window, DialogMessage::RawInput);
+    default: return 0;
   }
 }
 

@@ -8,7 +8,8 @@
 
 WideText programFolder() {
   WideText folder;
-  const DWORD n = GetModuleFileNameW(nullptr, folder.data(), static_cast<DWORD>(WideText::kCapacity));
+  const DWORD n =
+      GetModuleFileNameW(nullptr, folder.data(), static_cast<DWORD>(WideText::kCapacity));
   // A result of the whole buffer means the path was cut: unusable.
   if (n == 0 || n >= WideText::kCapacity) {
     folder.clear();

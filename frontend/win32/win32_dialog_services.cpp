@@ -42,8 +42,7 @@ WideText defaultInstallBase() {
   if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT,
                                  fallback.data())))
     fallback.syncLength();
-  else
-    fallback.clear();
+  else fallback.clear();
   return fallback;
 }
 

@@ -21,9 +21,8 @@ WideText Win32DialogWindow::controlText(int id) {
   WideText text;
   const LRESULT n = SendDlgItemMessageW(dialog_, id, WM_GETTEXT, WideText::kCapacity,
                                         reinterpret_cast<LPARAM>(text.data()));
-  text.setLength(n > 0 && static_cast<std::size_t>(n) < WideText::kCapacity
-                     ? static_cast<std::size_t>(n)
-                     : 0);
+  text.setLength(
+      n > 0 && static_cast<std::size_t>(n) < WideText::kCapacity ? static_cast<std::size_t>(n) : 0);
   return text;
 }
 
@@ -41,8 +40,7 @@ void Win32DialogWindow::makeDefaultButton(int id) {
   SendMessageW(dialog_, DM_SETDEFID, static_cast<WPARAM>(id), 0);
   HWND button = GetDlgItem(dialog_, id);
   const LONG_PTR style = GetWindowLongPtrW(button, GWL_STYLE);
-  SendMessageW(button, BM_SETSTYLE, static_cast<WPARAM>((style & 0xFFFF) | BS_DEFPUSHBUTTON),
-               TRUE);
+  SendMessageW(button, BM_SETSTYLE, static_cast<WPARAM>((style & 0xFFFF) | BS_DEFPUSHBUTTON), TRUE);
 }
 
 void Win32DialogWindow::focusControl(int id) { SetFocus(GetDlgItem(dialog_, id)); }
@@ -106,8 +104,11 @@ void Win32DialogWindow::setWindowIcons() {
     HANDLE icon = LoadImageW(module, MAKEINTRESOURCEW(IDI_PROGRAM_ICON), IMAGE_ICON, size.width,
                              size.height, 0);
     // An icon that cannot be loaded is simply not set.
-    if (icon != nullptr) SendMessageW(dialog_, WM_SETICON, size.which, reinterpret_cast<LPARAM>(icon));
+    if (icon != nullptr)
+      SendMessageW(dialog_, WM_SETICON, size.which, reinterpret_cast<LPARAM>(icon));
   }
 }
 
-bool Win32DialogWindow::browseForFolder(WideText& folder) { return ::browseForFolder(dialog_, folder); }
+bool Win32DialogWindow::browseForFolder(WideText& folder) {
+  return ::browseForFolder(dialog_, folder);
+}

@@ -65,8 +65,10 @@ int fakeProcedure(InstallContext& context) {
   ++script.calls;
   script.installPath = context.installPath();
   script.is64 = context.is64;
-  if (script.raise == 1) throw InstallSettings::error{{"InstallSettings::error", "test", "test", 0}};
-  if (script.raise == 2) throw FileWriter::open_error{{"FileWriter::open_error", "test", "test", 0}};
+  if (script.raise == 1)
+    throw InstallSettings::error{{"InstallSettings::error", "test", "test", 0}};
+  if (script.raise == 2)
+    throw FileWriter::open_error{{"FileWriter::open_error", "test", "test", 0}};
   context.reportProgress(100);
   return script.result;
 }
@@ -92,7 +94,8 @@ TEST(RunInstaller, MapsTheProcedureResultToTheExitCode) {
     script = {};
     script.result = c.result;
     FakeConnector connector;
-    EXPECT_EQ(runInstaller((dir / "install.properties").c_str(), connector, &fakeProcedure), c.exitCode);
+    EXPECT_EQ(runInstaller((dir / "install.properties").c_str(), connector, &fakeProcedure),
+              c.exitCode);
     EXPECT_EQ(connector.name, "\\\\.\\pipe\\{0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}");
     EXPECT_EQ(script.calls, 1);
     EXPECT_EQ(script.installPath, "C:\\T");
@@ -142,7 +145,8 @@ TEST(RunInstaller, ExceptionsFromTheProcedureEndWith6Or7AndClose) {
     script = {};
     script.raise = c.raise;
     FakeConnector connector;
-    EXPECT_EQ(runInstaller((dir / "install.properties").c_str(), connector, &fakeProcedure), c.exitCode);
+    EXPECT_EQ(runInstaller((dir / "install.properties").c_str(), connector, &fakeProcedure),
+              c.exitCode);
     EXPECT_TRUE(connector.closed());
   }
 }
@@ -182,11 +186,12 @@ TEST(InstallerLog, TheRunAppendsItsResultInWords) {
   }
   stopInstallerLog();
   Log::shutdown();
-  EXPECT_EQ(readFile(log),
-            "front end: starting the installer\n"
-            "Installer finished with exit code 0: installed\n"
-            "Installer finished with exit code 9: the installer's payload is damaged; what this attempt "
-            "made was removed\n");
+  EXPECT_EQ(
+      readFile(log),
+      "front end: starting the installer\n"
+      "Installer finished with exit code 0: installed\n"
+      "Installer finished with exit code 9: the installer's payload is damaged; what this attempt "
+      "made was removed\n");
   EXPECT_FALSE(startInstallerLog("")) << "no argument: no log, no channel";
 }
 

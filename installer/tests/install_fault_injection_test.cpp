@@ -55,10 +55,10 @@ const char* const kProduct = "ZetFaults";
 class Host final : public InstallHost {
  public:
   explicit Host(const TempDir& dir) : dir_(dir) {
-    packs_[3] = buildTestPack({folderEntry(""), folderEntry("bin"),
-                               storedEntry("bin/tool.exe", "MZ tool"),
-                               fileEntry("bin/tool.dll", std::string(2000, 'x') + "end"),
-                               storedEntry("readme.txt", "read me")});
+    packs_[3] =
+        buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "MZ tool"),
+                       fileEntry("bin/tool.dll", std::string(2000, 'x') + "end"),
+                       storedEntry("readme.txt", "read me")});
     packs_[4] = buildTestPack({folderEntry(""), storedEntry("settings.ini", "[a]")});
     packs_[5] = buildTestPack(
         {folderEntry(""), folderEntry("cache"), storedEntry("cache/seed.txt", "seed")});
@@ -110,7 +110,8 @@ struct Outcome {
   int result = -1;
   bool reported100 = false;
   std::set<std::string> before;  // what was there when the install started
-  std::set<std::string> paths;   // what was there after it, under the test's folder and the data folders
+  std::set<std::string>
+      paths;  // what was there after it, under the test's folder and the data folders
   std::string manifest;
 };
 
@@ -126,9 +127,12 @@ void collectAll(const TempDir& dir, std::set<std::string>& paths) {
 bool onePathAndWhatHoldsIt(const std::set<std::string>& paths) {
   if (paths.empty()) return false;
   const std::string& deepest = *std::max_element(
-      paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+      paths.begin(), paths.end(),
+      [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   for (const std::string& path : paths) {
-    if (path != deepest && (deepest.compare(0, path.size(), path) != 0 || deepest[path.size()] != '/')) return false;
+    if (path != deepest &&
+        (deepest.compare(0, path.size(), path) != 0 || deepest[path.size()] != '/'))
+      return false;
   }
   return true;
 }
@@ -217,11 +221,12 @@ TEST(InstallFaultInjection, EveryFailurePointEndsInAFailureOrACompleteInstall) {
         EXPECT_EQ(run.result, kInstalled);
         EXPECT_EQ(run.paths, clean.paths);
         FaultCountdown::report("install procedure", kind, n - 1, absorbed);
-        std::printf("  of the absorbed: %lu installed without the uninstaller's copy (best effort), "
-                    "%lu kept %s beside the complete manifest (its deletion was the failure; the "
-                    "uninstaller and the next install take it over)\n"
-                    "  of the failed: %lu left the one path whose deletion was the failure\n",
-                    withoutUninstaller, journalKept, kJournalFileName, failedDeletionKept);
+        std::printf(
+            "  of the absorbed: %lu installed without the uninstaller's copy (best effort), "
+            "%lu kept %s beside the complete manifest (its deletion was the failure; the "
+            "uninstaller and the next install take it over)\n"
+            "  of the failed: %lu left the one path whose deletion was the failure\n",
+            withoutUninstaller, journalKept, kJournalFileName, failedDeletionKept);
         break;
       }
       if (!run.threw && run.result == kInstalled) {
@@ -238,17 +243,19 @@ TEST(InstallFaultInjection, EveryFailurePointEndsInAFailureOrACompleteInstall) {
           // over, remove nothing more than the manifest would.
           ++journalKept;
         } else {
-          EXPECT_EQ(run.paths, clean.paths) << "reported as installed, but not as a complete install";
+          EXPECT_EQ(run.paths, clean.paths)
+              << "reported as installed, but not as a complete install";
           EXPECT_EQ(run.manifest, clean.manifest);
         }
       } else {
         EXPECT_FALSE(run.reported100) << "a failed install reported 100";
         std::set<std::string> missing, left;
-        std::set_difference(run.before.begin(), run.before.end(), run.paths.begin(), run.paths.end(),
-                            std::inserter(missing, missing.end()));
-        std::set_difference(run.paths.begin(), run.paths.end(), run.before.begin(), run.before.end(),
-                            std::inserter(left, left.end()));
-        EXPECT_TRUE(missing.empty()) << "a failed install removed what was there before:" << listed(missing);
+        std::set_difference(run.before.begin(), run.before.end(), run.paths.begin(),
+                            run.paths.end(), std::inserter(missing, missing.end()));
+        std::set_difference(run.paths.begin(), run.paths.end(), run.before.begin(),
+                            run.before.end(), std::inserter(left, left.end()));
+        EXPECT_TRUE(missing.empty())
+            << "a failed install removed what was there before:" << listed(missing);
         if (left.empty()) {
         } else if (deletionFailed && onePathAndWhatHoldsIt(left)) {
           // The failure was one of the clean-up's own deletions: that path

@@ -40,7 +40,8 @@ class FakeHost final : public InstallHost {
     return list;
   }
   const std::uint8_t* packBytes(const PackResource& pack) override {
-    return pack.handle ? static_cast<const std::vector<std::uint8_t>*>(pack.handle)->data() : nullptr;
+    return pack.handle ? static_cast<const std::vector<std::uint8_t>*>(pack.handle)->data()
+                       : nullptr;
   }
   Utf8Text shellDestination(int folderId, const char* name) override {
     return noShellFolders ? Utf8Text() : shellFolderPath(folderId, name);
@@ -69,7 +70,8 @@ class FakeHost final : public InstallHost {
   void createShortcut(InstallContext&, UninstallManifest& manifest) override {
     ++shortcuts;
     if (!shortcutPath.empty()) writeFile(shortcutPath, "link");
-    manifest.recordPath(nullptr, shortcutPath.empty() ? "C:\\Desktop\\Zet Tool.lnk" : shortcutPath.c_str());
+    manifest.recordPath(nullptr,
+                        shortcutPath.empty() ? "C:\\Desktop\\Zet Tool.lnk" : shortcutPath.c_str());
   }
   void runPostInstallPlugin(const char* temporaryFolder) override {
     pluginFolder = temporaryFolder;
@@ -77,8 +79,8 @@ class FakeHost final : public InstallHost {
   }
 
   bool noShellFolders = false;  // the folders cannot be formed (too long)
-  std::string shortcutPath;      // where the shortcut is recorded (a made-up path by default)
-  std::string journalToRead;     // read when the registration's turn comes
+  std::string shortcutPath;     // where the shortcut is recorded (a made-up path by default)
+  std::string journalToRead;    // read when the registration's turn comes
   std::string journalSeen;
   bool temporaryTakenOver = false;
   bool machineWritable = true;
@@ -132,8 +134,7 @@ struct InstallRun {
 };
 
 std::vector<std::uint8_t> programPack(const std::string& edition) {
-  return buildTestPack(
-      {folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", edition)});
+  return buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", edition)});
 }
 
 TEST(RunInstall, InstallsTheChosenBuildAndRecordsWhatItMade) {
@@ -146,8 +147,8 @@ TEST(RunInstall, InstallsTheChosenBuildAndRecordsWhatItMade) {
     run.host.addPack(4, buildTestPack({folderEntry(""), storedEntry("settings.ini", "[a]")}));
     run.host.addPack(5, buildTestPack({folderEntry(""), folderEntry("cache"),
                                        storedEntry("cache/seed.txt", "seed")}));
-    run.host.addPack(6,
-                     buildTestPack({folderEntry(""), storedEntry("install-plugin.dll", "MZ plug-in")}));
+    run.host.addPack(
+        6, buildTestPack({folderEntry(""), storedEntry("install-plugin.dll", "MZ plug-in")}));
     run.host.addPack(7, buildTestPack({folderEntry(""), storedEntry("example.txt", "example")}));
     // A temporary folder left by a failed run is removed first.
     makeFolder(run.dir / "Temp/ZetTool");
@@ -230,9 +231,14 @@ TEST(ProgressPercentage, RoundsDownWithoutOverflowAndStaysBelow100) {
   const struct {
     std::uint32_t done, total, percentage;
   } cases[] = {
-      {0, 2833908, 0},           {28339, 2833908, 0},      {28340, 2833908, 1},
-      {1416954, 2833908, 50},    {2833907, 2833908, 99},   {2833908, 2833908, 99},
-      {4000000000u, 4200000000u, 95}, {5, 0, 0},
+      {0, 2833908, 0},
+      {28339, 2833908, 0},
+      {28340, 2833908, 1},
+      {1416954, 2833908, 50},
+      {2833907, 2833908, 99},
+      {2833908, 2833908, 99},
+      {4000000000u, 4200000000u, 95},
+      {5, 0, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(progressPercentage(c.done, c.total), c.percentage) << c.done << "/" << c.total;
@@ -288,7 +294,8 @@ TEST(RunInstall, StopsAtTheFirstFailureAndTakesBackWhatItMade) {
     writeFile(run.dir / "uninstall.exe", "MZ uninstaller");
     CurrentFolder here(run.dir);
     EXPECT_EQ(run.go(false, true), c.result);
-    EXPECT_FALSE(fileExists((run.dir / "Apps/New Folder").c_str())) << "nothing of the install folder stays";
+    EXPECT_FALSE(fileExists((run.dir / "Apps/New Folder").c_str()))
+        << "nothing of the install folder stays";
     EXPECT_FALSE(fileExists(shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str()));
     EXPECT_FALSE(fileExists(shellFolderPath(kShellFolderDocuments, "ZetTool").c_str()));
     EXPECT_TRUE(run.host.roots.empty());
@@ -309,10 +316,11 @@ TEST(RunInstall, AnUpgradeLeavesExactlyTheNewVersion) {
   InstallRun run;
   writeFile(run.dir / "uninstall.exe", "MZ uninstaller");
   CurrentFolder here(run.dir);
-  run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v1"),
-                                     storedEntry("bin/old.dll", "old"), folderEntry("plugins"),
-                                     storedEntry("plugins/p.dll", "p"), storedEntry("Readme.txt", "r1"),
-                                     storedEntry("\xC3\x9C.txt", "u1")}));
+  run.host.addPack(
+      3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v1"),
+                        storedEntry("bin/old.dll", "old"), folderEntry("plugins"),
+                        storedEntry("plugins/p.dll", "p"), storedEntry("Readme.txt", "r1"),
+                        storedEntry("\xC3\x9C.txt", "u1")}));
   run.host.addPack(5, buildTestPack({folderEntry(""), storedEntry("cache.bin", "c")}));
   const std::string linkPath = shellFolderPath(kShellFolderDesktop, "Zet Tool.lnk").c_str();
   run.host.shortcutPath = linkPath;
@@ -323,26 +331,30 @@ TEST(RunInstall, AnUpgradeLeavesExactlyTheNewVersion) {
   writeFile(run.install + "/plugins/mine.txt", "the user's own");
 
   InstallRun::Host second(run.dir);
-  second.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v2"),
-                                   storedEntry("bin/new.dll", "new"), storedEntry("readme.txt", "r2"),
-                                   storedEntry("\xC3\xBC.txt", "u2")}));
+  second.addPack(
+      3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v2"),
+                        storedEntry("bin/new.dll", "new"), storedEntry("readme.txt", "r2"),
+                        storedEntry("\xC3\xBC.txt", "u2")}));
   ASSERT_EQ(run.go(false, false, &second), 0);
 
   EXPECT_EQ(readFile(run.install + "/bin/tool.exe"), "v2");
   EXPECT_EQ(readFile(run.install + "/bin/new.dll"), "new");
-  EXPECT_EQ(readFile(run.install + "/readme.txt"), "r2") << "another case of the same name is the same file";
+  EXPECT_EQ(readFile(run.install + "/readme.txt"), "r2")
+      << "another case of the same name is the same file";
   // "\xC3\x9C.txt" and "\xC3\xBC.txt" are one file on Windows: never removed.
   EXPECT_TRUE(fileExists((run.install + "/\xC3\x9C.txt").c_str()));
   EXPECT_FALSE(fileExists((run.install + "/bin/old.dll").c_str()));
   EXPECT_FALSE(fileExists((run.install + "/plugins/p.dll").c_str()));
   EXPECT_EQ(readFile(run.install + "/plugins/mine.txt"), "the user's own");
   EXPECT_FALSE(fileExists(local.c_str())) << "a destination the new version no longer has";
-  EXPECT_FALSE(fileExists(linkPath.c_str())) << "the earlier shortcut, when the new install made none";
+  EXPECT_FALSE(fileExists(linkPath.c_str()))
+      << "the earlier shortcut, when the new install made none";
   EXPECT_FALSE(fileExists((run.install + "/" + kJournalFileName).c_str()));
-  EXPECT_EQ(run.manifestFile(),
-            "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
-            "PF \nPF bin\nPF bin/tool.exe\nPF bin/new.dll\nPF readme.txt\nPF \xC3\xBC.txt\n"
-            "PF uninstall.exe\nRK HKLM key\nPF uninstall.info\n");
+  EXPECT_EQ(
+      run.manifestFile(),
+      "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
+      "PF \nPF bin\nPF bin/tool.exe\nPF bin/new.dll\nPF readme.txt\nPF \xC3\xBC.txt\n"
+      "PF uninstall.exe\nRK HKLM key\nPF uninstall.info\n");
 }
 
 // A failed upgrade: what it replaced stays replaced, what it added goes, and
@@ -351,14 +363,17 @@ TEST(RunInstall, AFailedUpgradeLeavesTheEarlierVersionInstalled) {
   InstallRun run;
   writeFile(run.dir / "uninstall.exe", "MZ uninstaller");
   CurrentFolder here(run.dir);
-  run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v1")}));
+  run.host.addPack(
+      3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v1")}));
   ASSERT_EQ(run.go(false), 0);
   const std::string earlier = run.manifestFile();
 
   InstallRun::Host second(run.dir);
-  second.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v2"),
-                                   folderEntry("lib"), storedEntry("lib/added.dll", "added")}));
-  std::vector<std::uint8_t> damaged = buildTestPack({folderEntry(""), storedEntry("data.txt", "dddd")});
+  second.addPack(
+      3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v2"),
+                        folderEntry("lib"), storedEntry("lib/added.dll", "added")}));
+  std::vector<std::uint8_t> damaged =
+      buildTestPack({folderEntry(""), storedEntry("data.txt", "dddd")});
   damaged[16] ^= 0xFF;
   second.addPack(5, damaged);
   EXPECT_EQ(run.go(false, false, &second), 3);
@@ -377,25 +392,30 @@ TEST(RunInstall, AFailedUpgradeLeavesTheEarlierVersionInstalled) {
 // paths are the manifest's, not a stopped attempt's.
 TEST(RunInstall, AJournalBesideTheManifestOfAFinishedInstallTakesNothingOfIt) {
   InstallRun run;
-  run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v1"),
-                                     storedEntry("bin/keep.dll", "k")}));
+  run.host.addPack(
+      3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "v1"),
+                        storedEntry("bin/keep.dll", "k")}));
   ASSERT_EQ(run.go(false), 0);
   const std::string earlier = run.manifestFile();
   // What that install's journal named, as it wrote it.
-  writeFile(run.install + "/" + kJournalFileName,
-            "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
-            "PF \nPF bin\nPF bin/tool.exe\nPF bin/keep.dll\n");
+  writeFile(
+      run.install + "/" + kJournalFileName,
+      "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
+      "PF \nPF bin\nPF bin/tool.exe\nPF bin/keep.dll\n");
 
   InstallRun::Host second(run.dir);
-  second.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/new.dll", "new")}));
-  std::vector<std::uint8_t> failing = buildTestPack({folderEntry(""), storedEntry("data.txt", "dddd")});
+  second.addPack(
+      3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/new.dll", "new")}));
+  std::vector<std::uint8_t> failing =
+      buildTestPack({folderEntry(""), storedEntry("data.txt", "dddd")});
   failing[16] ^= 0xFF;
   second.addPack(5, failing);
   EXPECT_EQ(run.go(false, false, &second), 3);
 
   EXPECT_EQ(readFile(run.install + "/bin/tool.exe"), "v1");
   EXPECT_EQ(readFile(run.install + "/bin/keep.dll"), "k");
-  EXPECT_FALSE(fileExists((run.install + "/bin/new.dll").c_str())) << "what the failed attempt added goes";
+  EXPECT_FALSE(fileExists((run.install + "/bin/new.dll").c_str()))
+      << "what the failed attempt added goes";
   EXPECT_EQ(run.manifestFile(), earlier);
   EXPECT_FALSE(fileExists((run.install + "/" + kJournalFileName).c_str()));
 }
@@ -439,7 +459,8 @@ TEST(RunInstall, TheJournalOfAKilledAttemptIsTakenOver) {
     SCOPED_TRACE("the next attempt succeeds");
     InstallRun run;
     killedState(run);
-    run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "tool")}));
+    run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"),
+                                       storedEntry("bin/tool.exe", "tool")}));
     ASSERT_EQ(run.go(false), 0);
     EXPECT_EQ(readFile(run.install + "/bin/tool.exe"), "tool");
     EXPECT_FALSE(fileExists((run.install + "/bin/half.dll").c_str()));
@@ -451,11 +472,13 @@ TEST(RunInstall, TheJournalOfAKilledAttemptIsTakenOver) {
     SCOPED_TRACE("the next attempt fails too");
     InstallRun run;
     killedState(run);
-    std::vector<std::uint8_t> damaged = buildTestPack({folderEntry(""), storedEntry("b.txt", "bbbb")});
+    std::vector<std::uint8_t> damaged =
+        buildTestPack({folderEntry(""), storedEntry("b.txt", "bbbb")});
     damaged[16] ^= 0xFF;
     run.host.addPack(3, damaged);
     EXPECT_EQ(run.go(false), 3);
-    EXPECT_FALSE(fileExists(run.install.c_str())) << "the killed attempt had made the install folder";
+    EXPECT_FALSE(fileExists(run.install.c_str()))
+        << "the killed attempt had made the install folder";
     EXPECT_FALSE(fileExists(shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str()));
   }
 }
@@ -467,7 +490,8 @@ TEST(RunInstall, TheLogNamesTheLocationThePacksTheFilesAndTheReason) {
   const std::string log = run.dir / "setup.log";
   ASSERT_TRUE(startInstallerLog(("/LOG=" + log).c_str()));
   run.host.addPack(3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "r")}));
-  std::vector<std::uint8_t> damaged = buildTestPack({folderEntry(""), storedEntry("b.txt", "bbbb")});
+  std::vector<std::uint8_t> damaged =
+      buildTestPack({folderEntry(""), storedEntry("b.txt", "bbbb")});
   damaged[16] ^= 0xFF;
   run.host.addPack(7, damaged);
   EXPECT_EQ(run.go(false), 3);
@@ -493,13 +517,15 @@ TEST(RunInstall, TheJournalIsWrittenBeforeThePacksAndNamesOnlyWhatIsNew) {
   makeFolder(run.install);
   makeFolder(run.install + "/bin");
   writeFile(run.install + "/bin/tool.exe", "earlier");
-  run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "tool"),
-                                     folderEntry("lib"), storedEntry("lib/x.dll", "x")}));
+  run.host.addPack(
+      3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "tool"),
+                        folderEntry("lib"), storedEntry("lib/x.dll", "x")}));
   run.host.journalToRead = run.install + "/" + kJournalFileName;
   ASSERT_EQ(run.go(false), 0);
-  EXPECT_EQ(run.host.journalSeen,
-            "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
-            "PF lib\nPF lib/x.dll\n");
+  EXPECT_EQ(
+      run.host.journalSeen,
+      "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
+      "PF lib\nPF lib/x.dll\n");
 }
 
 // A run that was stopped (installer killed) leaves folders behind; the
@@ -507,10 +533,12 @@ TEST(RunInstall, TheJournalIsWrittenBeforeThePacksAndNamesOnlyWhatIsNew) {
 // the manifest of the next run, once each, as a fresh install has them.
 TEST(RunInstall, FoldersLeftByAStoppedRunAreRecordedOnce) {
   InstallRun run;
-  run.host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "tool"),
-                                     storedEntry("readme.txt", "r")}));
-  run.host.addPack(5, buildTestPack({folderEntry(""), folderEntry("cache"), folderEntry("cache/deep"),
-                                     storedEntry("cache/deep/seed.txt", "s")}));
+  run.host.addPack(
+      3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "tool"),
+                        storedEntry("readme.txt", "r")}));
+  run.host.addPack(5,
+                   buildTestPack({folderEntry(""), folderEntry("cache"), folderEntry("cache/deep"),
+                                  storedEntry("cache/deep/seed.txt", "s")}));
   makeFolder(run.install);
   makeFolder(run.install + "/bin");
   const std::string local = shellFolderPath(kShellFolderLocalAppData, "ZetTool").c_str();
@@ -519,11 +547,12 @@ TEST(RunInstall, FoldersLeftByAStoppedRunAreRecordedOnce) {
   writeFile(run.dir / "uninstall.exe", "MZ uninstaller");
   CurrentFolder here(run.dir);
   ASSERT_EQ(run.go(false), 0);
-  EXPECT_EQ(run.manifestFile(),
-            "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
-            "PF \nPF bin\nPF bin/tool.exe\nPF readme.txt\n"
-            "UL \nUL cache\nUL cache/deep\nUL cache/deep/seed.txt\n"
-            "PF uninstall.exe\nRK HKLM key\nPF uninstall.info\n");
+  EXPECT_EQ(
+      run.manifestFile(),
+      "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
+      "PF \nPF bin\nPF bin/tool.exe\nPF readme.txt\n"
+      "UL \nUL cache\nUL cache/deep\nUL cache/deep/seed.txt\n"
+      "PF uninstall.exe\nRK HKLM key\nPF uninstall.info\n");
 }
 
 // The plug-in is loaded only from a temporary folder that this run made:
@@ -543,7 +572,8 @@ TEST(RunInstall, PluginComesOnlyFromATemporaryFolderThisRunMade) {
     EXPECT_TRUE(run.host.roots.empty());
     EXPECT_EQ(run.host.shortcuts, 0);
     EXPECT_TRUE(run.pipe.written().empty());
-    EXPECT_TRUE(log.contains("Unable to create the temporary folder " + (run.dir / "Temp/ZetTool") + "\n"));
+    EXPECT_TRUE(
+        log.contains("Unable to create the temporary folder " + (run.dir / "Temp/ZetTool") + "\n"));
   }
   {
     InstallRun run;
@@ -563,10 +593,10 @@ TEST(TemporaryFolderAccess, AdministratorsOnlyWheneverTheTokenHasMoreThanTheUser
     bool administrators;
     FolderAccess access;
   } cases[] = {
-      {false, false, FolderAccess::UserDefault},         // a standard user, or an unelevated administrator
-      {true, true, FolderAccess::AdministratorsOnly},    // elevated through the prompt
-      {false, true, FolderAccess::AdministratorsOnly},   // an administrator without UAC, SYSTEM
-      {true, false, FolderAccess::AdministratorsOnly},   // elevated without the group: fails safely
+      {false, false, FolderAccess::UserDefault},  // a standard user, or an unelevated administrator
+      {true, true, FolderAccess::AdministratorsOnly},   // elevated through the prompt
+      {false, true, FolderAccess::AdministratorsOnly},  // an administrator without UAC, SYSTEM
+      {true, false, FolderAccess::AdministratorsOnly},  // elevated without the group: fails safely
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.elevated) + std::to_string(c.administrators));
@@ -591,11 +621,13 @@ TEST(RunInstall, EmptyPayloadStillCompletesTheInstall) {
   run.host.machineWritable = false;
   ASSERT_EQ(run.go(false), 0);
   EXPECT_EQ(run.pipe.written(), std::vector<std::uint32_t>{100});
-  EXPECT_EQ(run.host.roots, (std::vector<RegistryRoot>{RegistryRoot::LocalMachine, RegistryRoot::CurrentUser}));
+  EXPECT_EQ(run.host.roots,
+            (std::vector<RegistryRoot>{RegistryRoot::LocalMachine, RegistryRoot::CurrentUser}));
   EXPECT_EQ(run.host.shortcuts, 0) << "no icon was asked for";
-  EXPECT_EQ(run.manifestFile(),
-            "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
-            "RK HKCU key\nPF uninstall.info\n");
+  EXPECT_EQ(
+      run.manifestFile(),
+      "VERSION-1\nGUID {0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\nPRODUCT ZetTool\nNAME Zet Tool\n"
+      "RK HKCU key\nPF uninstall.info\n");
 }
 
 TEST(RunInstall, UnregisteredInstallIsLoggedAndStillSucceeds) {
@@ -646,7 +678,8 @@ TEST(RunInstall, ManifestThatCannotBeCreatedLeavesTheProcedure) {
   makeFolder(run.install + "/uninstall.info.new");  // where the manifest is written first
   run.host.addPack(3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "r")}));
   EXPECT_THROW(run.go(false), FileWriter::open_error);
-  for (std::uint32_t v : run.pipe.written()) EXPECT_LT(v, 100u) << "100 is sent only after the manifest";
+  for (std::uint32_t v : run.pipe.written())
+    EXPECT_LT(v, 100u) << "100 is sent only after the manifest";
   EXPECT_FALSE(fileExists((run.install + "/readme.txt").c_str())) << "taken back";
   removeEmptyFolder((run.install + "/uninstall.info.new").c_str());
 }

@@ -22,8 +22,9 @@ inline std::string sampleProperties() {
 }
 
 // Writes properties as dir/name and loads them.
-inline std::unique_ptr<InstallSettings> loadSettings(const TempDir& dir, const std::string& properties,
-                                                     const std::string& name = "install.properties") {
+inline std::unique_ptr<InstallSettings> loadSettings(
+    const TempDir& dir, const std::string& properties,
+    const std::string& name = "install.properties") {
   writeFile(dir / name, properties);
   return std::make_unique<InstallSettings>((dir / name).c_str());
 }

@@ -101,9 +101,11 @@ TEST(UninstallManifest, NeverWritesToAShortenedPath) {
   const std::string install = dir / std::string(250 - dir.path().size(), 'n');  // 250 bytes
   UninstallManifest manifest(*settings, install.c_str());
   LogCapture log({"ERR"});
-  EXPECT_THROW(manifest.writeUninstallInfo(install.c_str()), UninstallManifest::path_too_long_error);
+  EXPECT_THROW(manifest.writeUninstallInfo(install.c_str()),
+               UninstallManifest::path_too_long_error);
   EXPECT_FALSE(fileExists((install + "/uninstall.in").c_str()));
-  EXPECT_THROW(manifest.save((dir / "no/such/folder/uninstall.info").c_str()), FileWriter::open_error);
+  EXPECT_THROW(manifest.save((dir / "no/such/folder/uninstall.info").c_str()),
+               FileWriter::open_error);
 }
 
 TEST(CopyUninstaller, CopiesFromTheCurrentFolderAndRecordsIt) {

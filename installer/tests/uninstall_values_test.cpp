@@ -54,9 +54,9 @@ TEST(UninstallValues, AbsentSettingsAreEmptyAndLongPathsAreRefused) {
   const auto sparse = loadSettings(dir, "productGUID = {G}\nuninstallExe = u.exe\n");
   std::vector<RegistryValue> values;
   ASSERT_TRUE(uninstallValues(*sparse, "C:\\T", 0, "", values));
-  EXPECT_EQ(text(values[0]), "");            // DisplayName
-  EXPECT_EQ(text(values[2]), "C:\\T\\");     // DisplayIcon without mainExe
-  EXPECT_EQ(values[7].number, 0u);           // VersionMajor
+  EXPECT_EQ(text(values[0]), "");         // DisplayName
+  EXPECT_EQ(text(values[2]), "C:\\T\\");  // DisplayIcon without mainExe
+  EXPECT_EQ(values[7].number, 0u);        // VersionMajor
 
   const auto settings = loadSettings(dir, sampleProperties(), "full.properties");
   LogCapture log({"ERR"});

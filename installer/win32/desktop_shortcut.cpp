@@ -19,7 +19,8 @@ void createShortcut(InstallContext& context, UninstallManifest& manifest) {
   const InstallSettings& settings = context.settings;
   const WideText desktop = shellFolder(kShellFolderDesktop);
   ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, 0x17, IID_IShellLinkW, link.receiveVoid()))) return;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, 0x17, IID_IShellLinkW, link.receiveVoid())))
+    return;
 
   LinkText target;
   LinkText fileName;
@@ -27,14 +28,16 @@ void createShortcut(InstallContext& context, UninstallManifest& manifest) {
       !concatenate(fileName, {orEmpty(settings.productDisplayName), ".lnk"})) {
     return;
   }
-  const WideText description = formatWide<WideText::kCapacity>("%s", orEmpty(settings.productDisplayName));
+  const WideText description =
+      formatWide<WideText::kCapacity>("%s", orEmpty(settings.productDisplayName));
   link->SetPath(toWide(target.c_str()).c_str());  // setters are not checked
   link->SetDescription(description.c_str());
 
   ComPtr<IPersistFile> file;
   if (FAILED(link->QueryInterface(IID_IPersistFile, file.receiveVoid()))) return;
   WideText path;
-  if (desktop.empty() || !combinePath(path, desktop.c_str(), toWide(fileName.c_str()).c_str())) return;
+  if (desktop.empty() || !combinePath(path, desktop.c_str(), toWide(fileName.c_str()).c_str()))
+    return;
   if (FAILED(file->Save(path.c_str(), TRUE))) return;
   const Utf8Text recorded = toUtf8(path.c_str());
   Log::write("LOG", "Desktop shortcut: %s\n", recorded.c_str());

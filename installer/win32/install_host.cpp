@@ -81,7 +81,8 @@ bool Win32InstallHost::registerUninstall(RegistryRoot root, InstallContext& cont
 void Win32InstallHost::unregister(RegistryRoot root, InstallContext& context) {
   const WideText key = uninstallKeyPath(context.settings.productGUID);
   if (key.empty()) return;
-  RegDeleteKeyW(root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, key.c_str());
+  RegDeleteKeyW(root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+                key.c_str());
 }
 
 void Win32InstallHost::createShortcut(InstallContext& context, UninstallManifest& manifest) {

@@ -9,14 +9,16 @@ std::uint32_t PipeChannel::read(void* buffer, std::uint32_t n) {
   DWORD got = 0;
   // In message mode a message longer than n fails with ERROR_MORE_DATA and
   // still delivers n bytes; the count read is what matters.
-  if (!ReadFile(pipe_.get(), buffer, n, &got, nullptr) && GetLastError() != ERROR_MORE_DATA) return 0;
+  if (!ReadFile(pipe_.get(), buffer, n, &got, nullptr) && GetLastError() != ERROR_MORE_DATA)
+    return 0;
   return got;
 }
 
 void PipeChannel::writeValue(std::uint32_t value) {
   const SetupValueBytes bytes = encodeSetupValue(value);
   DWORD written = 0;
-  WriteFile(pipe_.get(), bytes.data(), bytes.size(), &written, nullptr);  // best effort: the reader may be gone
+  WriteFile(pipe_.get(), bytes.data(), bytes.size(), &written,
+            nullptr);  // best effort: the reader may be gone
 }
 
 DWORD parentProcessId() {
@@ -25,7 +27,8 @@ DWORD parentProcessId() {
   const DWORD self = GetCurrentProcessId();
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
     if (entry.th32ProcessID == self) return entry.th32ParentProcessID;
   }
   return 0;

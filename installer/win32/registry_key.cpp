@@ -21,5 +21,6 @@ void RegistryKey::setText(const WideChar* name, const WideText& text) {
 
 void RegistryKey::setNumber(const WideChar* name, std::uint32_t number) {
   const DWORD value = number;
-  RegSetValueExW(key_.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegSetValueExW(key_.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                 sizeof value);
 }

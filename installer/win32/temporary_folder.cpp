@@ -20,12 +20,13 @@ TokenRights processTokenRights() {
   }
   SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
   PSID administrators = nullptr;
-  if (AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                               0, 0, &administrators)) {
+  if (AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0,
+                               0, 0, 0, 0, &administrators)) {
     BOOL member = FALSE;
     // With no token: the thread's effective token, where a filtered
     // (unelevated) administrator has the group for denial only.
-    if (CheckTokenMembership(nullptr, administrators, &member)) rights.administratorsEnabled = member != FALSE;
+    if (CheckTokenMembership(nullptr, administrators, &member))
+      rights.administratorsEnabled = member != FALSE;
     FreeSid(administrators);
   }
   return rights;
@@ -34,8 +35,8 @@ TokenRights processTokenRights() {
 ScopedKernelHandle createHeldFolder(const wchar_t* path, FolderAccess access) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (access == FolderAccess::AdministratorsOnly &&
-      !ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsOnlySddl, SDDL_REVISION_1,
-                                                            &descriptor, nullptr)) {
+      !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          kAdministratorsOnlySddl, SDDL_REVISION_1, &descriptor, nullptr)) {
     return ScopedKernelHandle();
   }
   UNICODE_STRING name{};
@@ -44,10 +45,10 @@ ScopedKernelHandle createHeldFolder(const wchar_t* path, FolderAccess access) {
     OBJECT_ATTRIBUTES object;
     InitializeObjectAttributes(&object, &name, OBJ_CASE_INSENSITIVE, nullptr, descriptor);
     IO_STATUS_BLOCK status{};
-    const NTSTATUS result = NtCreateFile(&folder, FILE_LIST_DIRECTORY | READ_CONTROL | SYNCHRONIZE, &object,
-                                         &status, nullptr, FILE_ATTRIBUTE_NORMAL,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE,
-                                         FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    const NTSTATUS result =
+        NtCreateFile(&folder, FILE_LIST_DIRECTORY | READ_CONTROL | SYNCHRONIZE, &object, &status,
+                     nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     FILE_CREATE, FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (result < 0) folder = nullptr;
     RtlFreeUnicodeString(&name);
   }

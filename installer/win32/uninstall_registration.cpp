@@ -25,7 +25,8 @@ bool registerUninstall(RegistryRoot root, const InstallSettings& settings, Insta
   GetLocalTime(&today);  // InstallDate is the user's calendar day
   const ShortText date = installDateText(today.wYear, today.wMonth, today.wDay);
   std::vector<RegistryValue> values;
-  if (!uninstallValues(settings, context.installPath(), estimatedKiB, date.c_str(), values)) return false;
+  if (!uninstallValues(settings, context.installPath(), estimatedKiB, date.c_str(), values))
+    return false;
   bool result = false;
   try {
     RegistryKey key(root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,

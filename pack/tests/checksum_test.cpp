@@ -36,8 +36,8 @@ TEST(PackChecksum, MatchesTheTableDefinitionForManyLengthsAndStarts) {
   std::vector<std::uint8_t> data(70008);
   for (auto& b : data) b = static_cast<std::uint8_t>(random());
   for (std::size_t start = 0; start < 8; ++start) {
-    for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 255u, 256u, 257u, 4096u,
-                          65535u, 70000u}) {
+    for (std::size_t n :
+         {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 255u, 256u, 257u, 4096u, 65535u, 70000u}) {
       EXPECT_EQ(packChecksum(data.data() + start, n), byDefinition(data.data() + start, n))
           << "start " << start << ", length " << n;
     }
@@ -52,8 +52,10 @@ TEST(PackChecksum, MatchesZlibStartedAtTheLength) {
   std::vector<std::uint8_t> data(1 << 20);
   for (auto& b : data) b = static_cast<std::uint8_t>(random());
   for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 1000u, 65536u, 1u << 20}) {
-    const uLong reference = ~crc32(~static_cast<uLong>(n) & 0xFFFFFFFFu, data.data(), static_cast<uInt>(n));
-    EXPECT_EQ(packChecksum(data.data(), n), static_cast<std::uint32_t>(reference & 0xFFFFFFFFu)) << n;
+    const uLong reference =
+        ~crc32(~static_cast<uLong>(n) & 0xFFFFFFFFu, data.data(), static_cast<uInt>(n));
+    EXPECT_EQ(packChecksum(data.data(), n), static_cast<std::uint32_t>(reference & 0xFFFFFFFFu))
+        << n;
   }
 }
 

@@ -42,9 +42,15 @@ TEST(LzmaCodec, WorkingDictionaryIsTheSmallestPowerOfTwoThatHoldsTheInput) {
   const struct {
     std::size_t size;
     std::uint32_t dictionary;
-  } cases[] = {{1, 4096},         {4096, 4096},           {4097, 8192},
-               {65536, 65536},    {65537, 131072},        {(1u << 20) + 1, 1u << 21},
-               {1u << 26, 1u << 26}, {(1u << 26) + 1, 1u << 26}, {std::size_t(3) << 28, 1u << 26}};
+  } cases[] = {{1, 4096},
+               {4096, 4096},
+               {4097, 8192},
+               {65536, 65536},
+               {65537, 131072},
+               {(1u << 20) + 1, 1u << 21},
+               {1u << 26, 1u << 26},
+               {(1u << 26) + 1, 1u << 26},
+               {std::size_t(3) << 28, 1u << 26}};
   for (const auto& c : cases) EXPECT_EQ(lzmaWorkingDictionary(c.size), c.dictionary) << c.size;
 }
 
@@ -53,11 +59,18 @@ TEST(LzmaCodec, SizedDictionaryGivesTheFullDictionarysStream) {
   // finder is larger than the next inputs need and holds old data; then
   // sizes on both sides of the dictionary steps, incompressible data, and
   // the large input again.
-  const std::vector<std::vector<std::uint8_t>> inputs = {
-      sample(2200000, 2, 20), sample(1, 4, 1),        sample(40, 3, 26),
-      sample(4095, 7, 6),     sample(4096, 8, 6),     sample(4097, 9, 6),
-      sample(65536, 10, 40),  sample(65537, 11, 40),  sample(70000, 5, 256),
-      sample(300000, 12, 20), sample((1u << 20) + 1, 13, 12), sample(2200000, 2, 20)};
+  const std::vector<std::vector<std::uint8_t>> inputs = {sample(2200000, 2, 20),
+                                                         sample(1, 4, 1),
+                                                         sample(40, 3, 26),
+                                                         sample(4095, 7, 6),
+                                                         sample(4096, 8, 6),
+                                                         sample(4097, 9, 6),
+                                                         sample(65536, 10, 40),
+                                                         sample(65537, 11, 40),
+                                                         sample(70000, 5, 256),
+                                                         sample(300000, 12, 20),
+                                                         sample((1u << 20) + 1, 13, 12),
+                                                         sample(2200000, 2, 20)};
   const std::uint8_t stated[5] = {0x5D, 0x00, 0x00, 0x00, 0x04};
   LzmaEncoder encoder;
   for (const auto& data : inputs) {
@@ -124,7 +137,8 @@ TEST(LzmaCodec, DecodingInStepsGivesTheOneCallResult) {
   std::size_t written = 0;
   ASSERT_EQ(lzmaEncodeOnce(data.data(), data.size(), stored.data(), stored.size(), written), 0);
   stored.resize(written);
-  for (const std::size_t step : {std::size_t(1), std::size_t(777), std::size_t(65536), data.size()}) {
+  for (const std::size_t step :
+       {std::size_t(1), std::size_t(777), std::size_t(65536), data.size()}) {
     SCOPED_TRACE(step);
     std::vector<std::uint8_t> back(data.size());
     LzmaStepDecoder decoder(stored.data(), stored.size(), back.data(), back.size());
@@ -156,7 +170,8 @@ TEST(LzmaCodec, DecodingInStepsGivesTheOneCallResult) {
     EXPECT_FALSE(lzmaDecode(input.data(), d.storedSize, back.data(), back.size()));
     LzmaStepDecoder decoder(input.data(), d.storedSize, back.data(), back.size());
     LzmaStepDecoder::Step result = LzmaStepDecoder::Step::kMore;
-    while (result == LzmaStepDecoder::Step::kMore) result = decoder.decodeTo(decoder.decoded() + 4096);
+    while (result == LzmaStepDecoder::Step::kMore)
+      result = decoder.decodeTo(decoder.decoded() + 4096);
     EXPECT_EQ(result, LzmaStepDecoder::Step::kFailed);
     EXPECT_LT(decoder.decoded(), data.size());
     EXPECT_EQ(decoder.decodeTo(data.size()), LzmaStepDecoder::Step::kFailed);

@@ -46,9 +46,9 @@ TEST(PackFormat, RecordBytes) {
   ASSERT_EQ(directory.size(), 56u);
   const std::uint8_t expectRoot[24] = {24, 0, 1, 0};
   EXPECT_EQ(std::memcmp(directory.data(), expectRoot, 24), 0);
-  const std::uint8_t expectFile[32] = {32, 0, 2, 0, 0x44, 0x33, 0x22, 0x11, 16, 0, 0, 0,
-                                       30, 0, 0, 0, 41, 0, 0, 0, 'i', 'n', 'i', 't',
-                                       '.', 'd', 'a', 't', 0, 0, 0, 0};
+  const std::uint8_t expectFile[32] = {32,  0,   2,   0,   0x44, 0x33, 0x22, 0x11, 16, 0,   0,
+                                       0,   30,  0,   0,   0,    41,   0,    0,    0,  'i', 'n',
+                                       'i', 't', '.', 'd', 'a',  't',  0,    0,    0,  0};
   EXPECT_EQ(std::memcmp(directory.data() + 24, expectFile, 32), 0);
 
   Entry read;
@@ -204,9 +204,9 @@ const std::uint8_t kInitDatPack[116] = {
     // 16: properties block 5D, dictionary 0x04000000
     0x5D, 0x00, 0x00, 0x00, 0x04,
     // 21: the stream, 36 bytes
-    0x00, 0x2A, 0x1A, 0x08, 0xA2, 0x03, 0x25, 0x66, 0xF1, 0x4B, 0x78, 0xC5, 0xA2, 0x05, 0xFF,
-    0x2E, 0xE6, 0xD9, 0xD2, 0x20, 0x1A, 0xAD, 0x34, 0xF8, 0xE2, 0x1D, 0xE8, 0x41, 0x24, 0x22,
-    0xFA, 0xCC, 0xF9, 0x04, 0x00, 0x00,
+    0x00, 0x2A, 0x1A, 0x08, 0xA2, 0x03, 0x25, 0x66, 0xF1, 0x4B, 0x78, 0xC5, 0xA2, 0x05, 0xFF, 0x2E,
+    0xE6, 0xD9, 0xD2, 0x20, 0x1A, 0xAD, 0x34, 0xF8, 0xE2, 0x1D, 0xE8, 0x41, 0x24, 0x22, 0xFA, 0xCC,
+    0xF9, 0x04, 0x00, 0x00,
     // 57: padding to 60
     0x00, 0x00, 0x00,
     // 60: root record: length 24, flags 1 (folder), four zero numbers, name field of 4 zeros
@@ -228,19 +228,18 @@ const std::uint8_t kStoredPack[84] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     // 48: file record: length 36, flags 0, checksum 0xC5374271, offset 16, size 5, stored 5
     0x24, 0x00, 0x00, 0x00, 0x71, 0x42, 0x37, 0xC5, 0x10, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,
-    0x05, 0x00, 0x00, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 0x00,
-    0x00, 0x00, 0x00, 0x00};
+    0x05, 0x00, 0x00, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 0x00, 0x00, 0x00,
+    0x00, 0x00};
 
 // The same pack as packers before the padding fix wrote it: 0 to 3 zeros
 // after the terminator, so the 11-character name's field is 12 bytes and
 // its record 32.
 const std::uint8_t kOldPaddingPack[80] = {
-    'Z', 'E', 'T', 'P', 0x00, 0x00, 0x01, 0x00, 0xE0, 0x35, 0xA2, 0x53, 0x38, 0x00, 0x00, 0x00,
-    '1', '2', '3', '4', '5', 0x00, 0x00, 0x00,
-    0x18, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    'Z',  'E',  'T',  'P',  0x00, 0x00, 0x01, 0x00, 0xE0, 0x35, 0xA2, 0x53, 0x38, 0x00, 0x00, 0x00,
+    '1',  '2',  '3',  '4',  '5',  0x00, 0x00, 0x00, 0x18, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x20, 0x00, 0x00, 0x00, 0x71, 0x42, 0x37, 0xC5, 0x10, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,
-    0x05, 0x00, 0x00, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 0x00};
+    0x05, 0x00, 0x00, 0x00, 'a',  'b',  'c',  'd',  'e',  'f',  'g',  'h',  'i',  'j',  'k',  0x00};
 
 template <std::size_t N>
 std::vector<std::uint8_t> bytesOf(const std::uint8_t (&bytes)[N]) {
@@ -294,9 +293,9 @@ TEST(PackFormat, PacksOfEitherPaddingUnpack) {
     ASSERT_EQ(packer.unpack(&listener, pack.size(), pack.data()), Packer::kUnpacked);
     EXPECT_EQ(readFile(dest + "/abcdefghijk"), "12345");
     const std::string size = std::to_string(pack.size());
-    EXPECT_EQ(listener.calls, (std::vector<std::string>{"D " + dest + "|", "P 0/" + size,
-                                                        "F " + dest + "|abcdefghijk",
-                                                        "P 5/" + size}));
+    EXPECT_EQ(listener.calls,
+              (std::vector<std::string>{"D " + dest + "|", "P 0/" + size,
+                                        "F " + dest + "|abcdefghijk", "P 5/" + size}));
   }
 }
 
@@ -337,13 +336,27 @@ TEST(PackFormat, SafeNames) {
     bool safe;
   };
   const Case cases[] = {
-      {"", true},           {"a", true},           {"data/config.dat", true},
-      {"a..b", true},       {"..a/b", true},       {"with space/\xC3\xA9t\xC3\xA9", true},
-      {"/etc/passwd", false}, {"\\windows", false}, {"C:/x", false},
-      {"c:x", false},       {"a/b:stream", false}, {"..", false},
-      {"../x", false},      {"a/../../x", false},  {"a\\..\\x", false},
-      {"a/..", false},      {"a/./b", false},       {".. /x", false},
-      {"a/. .", false},     {"...", false},        {"a/.. ", false},
+      {"", true},
+      {"a", true},
+      {"data/config.dat", true},
+      {"a..b", true},
+      {"..a/b", true},
+      {"with space/\xC3\xA9t\xC3\xA9", true},
+      {"/etc/passwd", false},
+      {"\\windows", false},
+      {"C:/x", false},
+      {"c:x", false},
+      {"a/b:stream", false},
+      {"..", false},
+      {"../x", false},
+      {"a/../../x", false},
+      {"a\\..\\x", false},
+      {"a/..", false},
+      {"a/./b", false},
+      {".. /x", false},
+      {"a/. .", false},
+      {"...", false},
+      {"a/.. ", false},
       {"x. /y", true},
   };
   for (const Case& c : cases) EXPECT_EQ(isSafeName(c.name), c.safe) << c.name;

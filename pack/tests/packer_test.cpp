@@ -44,8 +44,8 @@ std::vector<std::uint8_t> readPack(const std::string& path) { return toBytes(rea
 
 // Text-like data with some repetition, quick to compress.
 std::string sampleText(std::size_t n, unsigned seed) {
-  static const char* words[] = {"pack ", "folder ", "file ", "entry ", "stream ", "data\n",
-                                "checksum ", "record "};
+  static const char* words[] = {"pack ",   "folder ", "file ",     "entry ",
+                                "stream ", "data\n",  "checksum ", "record "};
   std::mt19937 random(seed);
   std::string s;
   while (s.size() < n) {
@@ -116,7 +116,9 @@ TEST_F(PackerTest, RoundTripOfATree) {
     }
     if (item.entry.folder()) {
       if (!item.name.empty() || folders.empty()) folders.push_back(item.name);
-      EXPECT_EQ(item.entry.size + item.entry.storedSize + item.entry.dataOffset + item.entry.checksum, 0u);
+      EXPECT_EQ(
+          item.entry.size + item.entry.storedSize + item.entry.dataOffset + item.entry.checksum,
+          0u);
     } else {
       EXPECT_EQ(item.entry.dataOffset, next) << item.name;
       EXPECT_TRUE(item.entry.compressed()) << item.name;
@@ -125,8 +127,8 @@ TEST_F(PackerTest, RoundTripOfATree) {
   }
   EXPECT_LE(directoryStart(pack) - next, 3u);
   EXPECT_TRUE(log.contains("\t<DIR>\n"));
-  EXPECT_TRUE(log.contains("readme.txt\t" + std::to_string(readFile(dir / "src/readme.txt").size()) +
-                           " bytes ("));
+  EXPECT_TRUE(log.contains("readme.txt\t" +
+                           std::to_string(readFile(dir / "src/readme.txt").size()) + " bytes ("));
 
   Packer unpacker;
   unpacker.setDestination((dir / "out").c_str());
@@ -277,7 +279,8 @@ TEST_F(PackerTest, IncompressibleFileIsStoredUncompressed) {
   StorageRecorder listener;
   Packer packer;
   ASSERT_EQ(packer.pack((dir / "src").c_str(), (dir / "p").c_str(), 1, &listener), Packer::kPacked);
-  EXPECT_TRUE(log.contains("Unable to compress " + dir / "src/noise - 7. Writing file uncompressed\n"));
+  EXPECT_TRUE(
+      log.contains("Unable to compress " + dir / "src/noise - 7. Writing file uncompressed\n"));
   std::sort(listener.stored.begin(), listener.stored.end());
   EXPECT_EQ(listener.stored, (std::vector<std::pair<std::string, Packer::Storage>>{
                                  {"noise", Packer::Storage::kUncompressed},
@@ -308,7 +311,8 @@ TEST_F(PackerTest, WithoutCompressingEveryFileIsStoredAsItIs) {
     EXPECT_EQ(item.entry.flags, 0u) << item.name;
     EXPECT_EQ(item.entry.storedSize, item.entry.size) << item.name;
     const std::string content = readFile(dir / "src" + "/" + item.name);
-    EXPECT_EQ(std::memcmp(content.data(), pack.data() + item.entry.dataOffset, content.size()), 0) << item.name;
+    EXPECT_EQ(std::memcmp(content.data(), pack.data() + item.entry.dataOffset, content.size()), 0)
+        << item.name;
   }
   Packer unpacker;
   unpacker.setDestination((dir / "out").c_str());
@@ -418,8 +422,8 @@ TEST_F(PackerTest, MemoryThatRunsOutIsAResult) {
     MemoryRunsOut listener;
     Packer packer;
     int result = -1;
-    EXPECT_NO_THROW(result = packer.pack((dir / "src").c_str(), (dir / "p").c_str(), jobs,
-                                         &listener));
+    EXPECT_NO_THROW(result =
+                        packer.pack((dir / "src").c_str(), (dir / "p").c_str(), jobs, &listener));
     EXPECT_EQ(result, Packer::kOutOfMemory);
     EXPECT_EQ(std::string(packer.failedPath()), dir / "p");
     EXPECT_EQ(readFile(dir / "p"), "an earlier pack");
@@ -436,12 +440,14 @@ TEST(PackerNames, FoldedCase) {
     bool same;
   } cases[] = {
       {"readme.txt", "README.TXT", true},
-      {"\xC3\x89.txt", "\xC3\xA9.txt", true},                     // É, é
+      {"\xC3\x89.txt", "\xC3\xA9.txt", true},                      // É, é
       {"\xC3\x85ngstr\xC3\xB6m", "\xC3\xA5NGSTR\xC3\x96M", true},  // Ångström
-      {"\xD0\x94\xD0\xB0", "\xD0\xB4\xD0\x90", true},             // Да, дА
-      {"\xCE\xA3", "\xCF\x83", true},                             // Σ, σ
+      {"\xD0\x94\xD0\xB0", "\xD0\xB4\xD0\x90", true},              // Да, дА
+      {"\xCE\xA3", "\xCF\x83", true},                              // Σ, σ
       {"a/B/c", "A/b/C", true},
-      {"stra\xC3\x9F" "e", "strasse", false},                     // ß is not ss
+      {"stra\xC3\x9F"
+       "e",
+       "strasse", false},  // ß is not ss
       {"e", "\xC3\xA9", false},
       {"a", "b", false},
       {"", "", true},
@@ -451,7 +457,10 @@ TEST(PackerNames, FoldedCase) {
     EXPECT_EQ(foldedNameCase(c.a) == foldedNameCase(c.b), c.same);
   }
   // Bytes that are not UTF-8 are compared as they are.
-  EXPECT_EQ(foldedNameCase("a\xFF" "b"), foldedNameCase("a\xFF" "b"));
+  EXPECT_EQ(foldedNameCase("a\xFF"
+                           "b"),
+            foldedNameCase("a\xFF"
+                           "b"));
   EXPECT_NE(foldedNameCase("a\xFF"), foldedNameCase("a\xFE"));
 }
 

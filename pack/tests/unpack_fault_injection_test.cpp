@@ -54,7 +54,8 @@ struct Figures {
 // and written while it decodes.
 std::vector<TestPackEntry> entries() {
   std::string large;
-  for (int i = 0; large.size() < 1300000; ++i) large += "line " + std::to_string(i * 7919 % 10007) + "\n";
+  for (int i = 0; large.size() < 1300000; ++i)
+    large += "line " + std::to_string(i * 7919 % 10007) + "\n";
   return {folderEntry(""),
           folderEntry("bin"),
           storedEntry("bin/tool.exe", "MZ tool"),
@@ -120,9 +121,9 @@ TEST(UnpackFaultInjection, EveryFailurePointEndsInAFailureOrTheWholeTree) {
       SCOPED_TRACE("workers " + std::to_string(workers));
       const Figures figures = loop(pack, tree, workers, kind);
       EXPECT_GT(figures.points, 0u);
-      const std::string name =
-          "unpack, " + (workers == 0 ? std::string("default") : std::to_string(workers)) +
-          " workers";
+      const std::string name = "unpack, " +
+                               (workers == 0 ? std::string("default") : std::to_string(workers)) +
+                               " workers";
       FaultCountdown::report(name.c_str(), kind, figures.points, figures.absorbed);
     }
   }

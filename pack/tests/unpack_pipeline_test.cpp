@@ -92,7 +92,8 @@ std::vector<std::uint32_t> storedSizes(const std::vector<std::uint8_t>& pack) {
 // [0, end) of a fresh destination: folders reported when created, files
 // when written, progress after each.
 void expectedOutcome(const std::vector<TestPackEntry>& entries,
-                     const std::vector<std::uint8_t>& pack, const std::string& dest, std::size_t end, std::vector<std::string>& calls,
+                     const std::vector<std::uint8_t>& pack, const std::string& dest,
+                     std::size_t end, std::vector<std::string>& calls,
                      std::map<std::string, std::string>& tree) {
   const std::vector<std::uint32_t> sizes = storedSizes(pack);
   std::uint32_t total = 0;
@@ -267,8 +268,9 @@ TEST(UnpackPipeline, AFailureInTheMiddleLeavesNothingAfterIt) {
 // the reports are those of an entry never written.
 TEST(UnpackPipeline, ADamagedLargeEntryLeavesNeitherItsFileNorAnythingAfterIt) {
   const std::vector<TestPackEntry> entries = {
-      folderEntry(""), fileEntry("large.txt", largeText(3000000, 3)), storedEntry("after.txt", "after"),
-      folderEntry("later"), fileEntry("later/large.txt", largeText(1500000, 4))};
+      folderEntry(""), fileEntry("large.txt", largeText(3000000, 3)),
+      storedEntry("after.txt", "after"), folderEntry("later"),
+      fileEntry("later/large.txt", largeText(1500000, 4))};
   auto pack = buildTestPack(entries);
   // The record of large.txt (the second) keeps 60% of its stream: about
   // 1.8 MB decode before the stream runs out.
@@ -300,8 +302,9 @@ TEST(UnpackPipeline, ADamagedLargeEntryLeavesNeitherItsFileNorAnythingAfterIt) {
     packer.setDestination(dest.c_str());
     EXPECT_EQ(packer.unpack(&listener, pack.size(), pack.data()), Packer::kSizeMismatch);
     EXPECT_STREQ(packer.failedPath(), "large.txt");
-    const std::vector<std::string> calls = {"D " + dest + "|", "P 0/" + std::to_string(pack.size()),
-                                            "P " + std::to_string(cut) + "/" + std::to_string(pack.size())};
+    const std::vector<std::string> calls = {
+        "D " + dest + "|", "P 0/" + std::to_string(pack.size()),
+        "P " + std::to_string(cut) + "/" + std::to_string(pack.size())};
     EXPECT_EQ(listener.calls, calls);
     EXPECT_EQ(treeOf(dest), (std::map<std::string, std::string>{{"", "<dir>"}}));
     if (waits) {
@@ -317,10 +320,10 @@ TEST(UnpackPipeline, ADamagedLargeEntryLeavesNeitherItsFileNorAnythingAfterIt) {
 // worker count, and nothing of the entries after it stays.
 TEST(UnpackPipeline, AFileBeforeItsFolderFailsForAnyWorkerCount) {
   // Enough files for the workers to start.
-  const auto pack = buildTestPack({folderEntry(""), storedEntry("d/a.txt", "early"),
-                                   folderEntry("d"), storedEntry("d/b.txt", "later"),
-                                   storedEntry("d/c.txt", "c"), storedEntry("d/e.txt", "e"),
-                                   storedEntry("f.txt", "f")});
+  const auto pack =
+      buildTestPack({folderEntry(""), storedEntry("d/a.txt", "early"), folderEntry("d"),
+                     storedEntry("d/b.txt", "later"), storedEntry("d/c.txt", "c"),
+                     storedEntry("d/e.txt", "e"), storedEntry("f.txt", "f")});
   for (const WorkerSetting& run : kSettings) {
     SCOPED_TRACE("workers " + std::to_string(run.workers) + ", budget " +
                  std::to_string(run.inFlight));

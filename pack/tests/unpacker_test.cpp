@@ -32,8 +32,9 @@ TEST(Unpacker, WritesTreeAndReportsInOrder) {
   TempDir dir;
   const std::string text = "first line\nsecond line\nthird line, a little longer\n";
   const std::string binary("\x00\x01\x02\xff\xfe binary", 13);
-  const auto pack = buildTestPack({folderEntry(""), folderEntry("data"), fileEntry("data/a.txt", text),
-                               folderEntry("data/empty"), storedEntry("b c.bin", binary)});
+  const auto pack =
+      buildTestPack({folderEntry(""), folderEntry("data"), fileEntry("data/a.txt", text),
+                     folderEntry("data/empty"), storedEntry("b c.bin", binary)});
   const std::string dest = dir / "out";
   RecordingListener listener;
   LogCapture log({"LOG"});
@@ -47,14 +48,13 @@ TEST(Unpacker, WritesTreeAndReportsInOrder) {
   std::uint32_t length = 0;
   const std::uint32_t start = directoryStart(pack);
   const std::uint32_t rootAndData = 24 + 28;
-  ASSERT_EQ(PackFormat::readRecord(pack.data(), pack.size(), start + rootAndData, textEntry, length),
-            PackFormat::RecordCheck::kGood);
+  ASSERT_EQ(
+      PackFormat::readRecord(pack.data(), pack.size(), start + rootAndData, textEntry, length),
+      PackFormat::RecordCheck::kGood);
   const std::uint32_t s1 = textEntry.storedSize;
   const std::vector<std::string> expected = {
-      "D " + dest + "|",          p(0, pack),
-      "D " + dest + "|data",      p(0, pack),
-      "F " + dest + "|data/a.txt", p(s1, pack),
-      "D " + dest + "|data/empty", p(s1, pack),
+      "D " + dest + "|",           p(0, pack),      "D " + dest + "|data",       p(0, pack),
+      "F " + dest + "|data/a.txt", p(s1, pack),     "D " + dest + "|data/empty", p(s1, pack),
       "F " + dest + "|b c.bin",    p(s1 + 13, pack)};
   EXPECT_EQ(listener.calls, expected);
   EXPECT_TRUE(log.contains("Unpacking - data/a.txt\n"));
@@ -64,9 +64,9 @@ TEST(Unpacker, WritesTreeAndReportsInOrder) {
   writeFile(dest + "/b c.bin", "older and longer content");
   RecordingListener again;
   ASSERT_EQ(unpackInto(dest, pack, &again), Packer::kUnpacked);
-  EXPECT_EQ(again.calls, (std::vector<std::string>{p(0, pack), p(0, pack), "F " + dest + "|data/a.txt",
-                                                    p(s1, pack), p(s1, pack),
-                                                    "F " + dest + "|b c.bin", p(s1 + 13, pack)}));
+  EXPECT_EQ(again.calls, (std::vector<std::string>{
+                             p(0, pack), p(0, pack), "F " + dest + "|data/a.txt", p(s1, pack),
+                             p(s1, pack), "F " + dest + "|b c.bin", p(s1 + 13, pack)}));
   EXPECT_EQ(readFile(dest + "/b c.bin"), binary);
 
   // Without a listener the same tree comes out.
@@ -81,7 +81,8 @@ TEST(Unpacker, DestinationSeparatorsAndMissingAncestors) {
   std::string written = dir.path() + "/x/y";
   std::string given = written;
 #ifdef _WIN32
-  for (char& c : given) if (c == '/') c = '\\';
+  for (char& c : given)
+    if (c == '/') c = '\\';
 #endif
   RecordingListener listener;
   ASSERT_EQ(unpackInto(given, pack, &listener), Packer::kUnpacked);
@@ -90,9 +91,10 @@ TEST(Unpacker, DestinationSeparatorsAndMissingAncestors) {
   // Then the root's progress, the file and its progress.
   PackFormat::Entry file;
   std::uint32_t length = 0;
-  ASSERT_EQ(PackFormat::readRecord(pack.data(), pack.size(),
-                                   directoryStart(pack) + PackFormat::recordLength(0), file, length),
-            PackFormat::RecordCheck::kGood);
+  ASSERT_EQ(
+      PackFormat::readRecord(pack.data(), pack.size(),
+                             directoryStart(pack) + PackFormat::recordLength(0), file, length),
+      PackFormat::RecordCheck::kGood);
   EXPECT_EQ(listener.calls,
             (std::vector<std::string>{"D " + written + "|", "D " + written + "|", p(0, pack),
                                       "F " + written + "|f", p(file.storedSize, pack)}));
@@ -140,56 +142,129 @@ TEST(Unpacker, EachFailureStopsWithItsCode) {
   const std::string text = "some text that compresses into an lzma stream, some text\n";
   const std::string longName(250, 'n');
   std::vector<FailureCase> cases;
-  cases.push_back({"file in a folder the pack never made", {folderEntry(""), fileEntry("sub/x", text)},
-                   nullptr, Packer::kWriteFailed, "Error writing file sub/x\n", true});
-  cases.push_back({"stream decodes to fewer bytes than the size",
-                   {folderEntry(""), with(fileEntry("x", text), [](TestPackEntry& e) { e.size = 200; })},
-                   nullptr, Packer::kSizeMismatch, "Size mismatch for x\n", true});
+  cases.push_back({"file in a folder the pack never made",
+                   {folderEntry(""), fileEntry("sub/x", text)},
+                   nullptr,
+                   Packer::kWriteFailed,
+                   "Error writing file sub/x\n",
+                   true});
+  cases.push_back(
+      {"stream decodes to fewer bytes than the size",
+       {folderEntry(""), with(fileEntry("x", text), [](TestPackEntry& e) { e.size = 200; })},
+       nullptr,
+       Packer::kSizeMismatch,
+       "Size mismatch for x\n",
+       true});
   cases.push_back({"stored entry claiming 4 GiB",
-                   {folderEntry(""), with(storedEntry("x", text),
-                                          [](TestPackEntry& e) { e.size = 0xFFFFFFFFu; })},
-                   nullptr, Packer::kSizeMismatch, "Size mismatch for x\n", true});
+                   {folderEntry(""),
+                    with(storedEntry("x", text), [](TestPackEntry& e) { e.size = 0xFFFFFFFFu; })},
+                   nullptr,
+                   Packer::kSizeMismatch,
+                   "Size mismatch for x\n",
+                   true});
   // Refused before any buffer is reserved: the stream could not make 4 GiB.
   cases.push_back({"compressed entry claiming 4 GiB",
-                   {folderEntry(""), with(fileEntry("x", text),
-                                          [](TestPackEntry& e) { e.size = 0xFFFFFFFFu; })},
-                   nullptr, Packer::kSizeMismatch, "Size mismatch for x\n", true});
-  cases.push_back({"stored entry with stored size different from its size",
-                   {folderEntry(""), with(storedEntry("x", text),
-                                          [](TestPackEntry& e) { e.size = 10; })},
-                   nullptr, Packer::kSizeMismatch, "Size mismatch for x\n", true});
-  cases.push_back({"wrong checksum",
-                   {folderEntry(""), with(fileEntry("x", text), [](TestPackEntry& e) { e.checksum = 1; })},
-                   nullptr, Packer::kCrcMismatch, "CRC mismatch for x\n", true});
-  cases.push_back({"empty file entry", {folderEntry(""), with(storedEntry("x", ""), [](TestPackEntry&) {})},
-                   nullptr, Packer::kWriteFailed, "Error writing file x\n", true});
-  cases.push_back({"parent escape", {folderEntry(""), fileEntry("../x", text)}, nullptr,
-                   Packer::kWriteFailed, "Unsafe name ../x\n", true});
-  cases.push_back({"deeper parent escape", {folderEntry(""), folderEntry("a/../../b")}, nullptr,
-                   Packer::kWriteFailed, "Unsafe name a/../../b\n", true});
-  cases.push_back({"absolute name", {folderEntry(""), fileEntry("/tmp/x", text)}, nullptr,
-                   Packer::kWriteFailed, "Unsafe name /tmp/x\n", true});
-  cases.push_back({"drive letter", {folderEntry(""), fileEntry("C:x", text)}, nullptr,
-                   Packer::kWriteFailed, "Unsafe name C:x\n", true});
-  cases.push_back({"target path too long for a file", {folderEntry(""), fileEntry(longName, text)},
-                   nullptr, Packer::kWriteFailed, "Path too long for " + longName + "\n", true});
-  cases.push_back({"target path too long for a folder", {folderEntry(""), folderEntry(longName)},
-                   nullptr, Packer::kWriteFailed, "Path too long for " + longName + "\n", true});
-  cases.push_back({"data past the directory",
-                   {folderEntry(""), with(fileEntry("x", text), [](TestPackEntry& e) { e.dataOffset = 4096; })},
-                   nullptr, Packer::kSizeMismatch, "Data out of range for x\n", true});
-  cases.push_back({"data offset inside the header",
-                   {folderEntry(""), with(storedEntry("x", text), [](TestPackEntry& e) { e.dataOffset = 4; })},
-                   nullptr, Packer::kSizeMismatch, "Data out of range for x\n", true});
+                   {folderEntry(""),
+                    with(fileEntry("x", text), [](TestPackEntry& e) { e.size = 0xFFFFFFFFu; })},
+                   nullptr,
+                   Packer::kSizeMismatch,
+                   "Size mismatch for x\n",
+                   true});
+  cases.push_back(
+      {"stored entry with stored size different from its size",
+       {folderEntry(""), with(storedEntry("x", text), [](TestPackEntry& e) { e.size = 10; })},
+       nullptr,
+       Packer::kSizeMismatch,
+       "Size mismatch for x\n",
+       true});
+  cases.push_back(
+      {"wrong checksum",
+       {folderEntry(""), with(fileEntry("x", text), [](TestPackEntry& e) { e.checksum = 1; })},
+       nullptr,
+       Packer::kCrcMismatch,
+       "CRC mismatch for x\n",
+       true});
+  cases.push_back({"empty file entry",
+                   {folderEntry(""), with(storedEntry("x", ""), [](TestPackEntry&) {})},
+                   nullptr,
+                   Packer::kWriteFailed,
+                   "Error writing file x\n",
+                   true});
+  cases.push_back({"parent escape",
+                   {folderEntry(""), fileEntry("../x", text)},
+                   nullptr,
+                   Packer::kWriteFailed,
+                   "Unsafe name ../x\n",
+                   true});
+  cases.push_back({"deeper parent escape",
+                   {folderEntry(""), folderEntry("a/../../b")},
+                   nullptr,
+                   Packer::kWriteFailed,
+                   "Unsafe name a/../../b\n",
+                   true});
+  cases.push_back({"absolute name",
+                   {folderEntry(""), fileEntry("/tmp/x", text)},
+                   nullptr,
+                   Packer::kWriteFailed,
+                   "Unsafe name /tmp/x\n",
+                   true});
+  cases.push_back({"drive letter",
+                   {folderEntry(""), fileEntry("C:x", text)},
+                   nullptr,
+                   Packer::kWriteFailed,
+                   "Unsafe name C:x\n",
+                   true});
+  cases.push_back({"target path too long for a file",
+                   {folderEntry(""), fileEntry(longName, text)},
+                   nullptr,
+                   Packer::kWriteFailed,
+                   "Path too long for " + longName + "\n",
+                   true});
+  cases.push_back({"target path too long for a folder",
+                   {folderEntry(""), folderEntry(longName)},
+                   nullptr,
+                   Packer::kWriteFailed,
+                   "Path too long for " + longName + "\n",
+                   true});
+  cases.push_back(
+      {"data past the directory",
+       {folderEntry(""), with(fileEntry("x", text), [](TestPackEntry& e) { e.dataOffset = 4096; })},
+       nullptr,
+       Packer::kSizeMismatch,
+       "Data out of range for x\n",
+       true});
+  cases.push_back(
+      {"data offset inside the header",
+       {folderEntry(""), with(storedEntry("x", text), [](TestPackEntry& e) { e.dataOffset = 4; })},
+       nullptr,
+       Packer::kSizeMismatch,
+       "Data out of range for x\n",
+       true});
   cases.push_back({"stored size past the end",
-                   {folderEntry(""), with(fileEntry("x", text), [](TestPackEntry& e) { e.storedSize = 0xFFFFFFF0u; })},
-                   nullptr, Packer::kSizeMismatch, "Data out of range for x\n", true});
-  cases.push_back({"record length below 20", {folderEntry(""), fileEntry("x", text)},
-                   recordLength(1, 8), Packer::kWriteFailed, "Damaged record at offset", false});
-  cases.push_back({"record length 20 (no name)", {folderEntry(""), fileEntry("x", text)},
-                   recordLength(1, 20), Packer::kWriteFailed, "Damaged record at offset", false});
-  cases.push_back({"record running past the end", {folderEntry(""), fileEntry("x", text)},
-                   recordLength(1, 0xFFFC), Packer::kWriteFailed, "Damaged record at offset", false});
+                   {folderEntry(""), with(fileEntry("x", text),
+                                          [](TestPackEntry& e) { e.storedSize = 0xFFFFFFF0u; })},
+                   nullptr,
+                   Packer::kSizeMismatch,
+                   "Data out of range for x\n",
+                   true});
+  cases.push_back({"record length below 20",
+                   {folderEntry(""), fileEntry("x", text)},
+                   recordLength(1, 8),
+                   Packer::kWriteFailed,
+                   "Damaged record at offset",
+                   false});
+  cases.push_back({"record length 20 (no name)",
+                   {folderEntry(""), fileEntry("x", text)},
+                   recordLength(1, 20),
+                   Packer::kWriteFailed,
+                   "Damaged record at offset",
+                   false});
+  cases.push_back({"record running past the end",
+                   {folderEntry(""), fileEntry("x", text)},
+                   recordLength(1, 0xFFFC),
+                   Packer::kWriteFailed,
+                   "Damaged record at offset",
+                   false});
   cases.push_back({"name without terminator",
                    {folderEntry(""), fileEntry("abc", text)},
                    [](std::vector<std::uint8_t>& pack) {
@@ -198,7 +273,9 @@ TEST(Unpacker, EachFailureStopsWithItsCode) {
                      for (std::size_t i = pack.size() - 5; i < pack.size(); ++i) pack[i] = 'd';
                      resealDirectory(pack);
                    },
-                   Packer::kWriteFailed, "Damaged record at offset", false});
+                   Packer::kWriteFailed,
+                   "Damaged record at offset",
+                   false});
 
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,8 +313,8 @@ TEST(Unpacker, FoldersCountZeroWhateverTheirRecordSays) {
   // A damaged folder record that claims stored bytes: progress must not
   // jump ahead (or, past 4 GiB, wrap and run backwards).
   const auto damaged = [](TestPackEntry& e) { e.storedSize = 0xFFFFFFF0u; };
-  const auto pack = buildTestPack(
-      {folderEntry(""), with(folderEntry("d"), damaged), storedEntry("d/x", "abc")});
+  const auto pack =
+      buildTestPack({folderEntry(""), with(folderEntry("d"), damaged), storedEntry("d/x", "abc")});
   const std::string dest = dir / "out";
   RecordingListener listener;
   ASSERT_EQ(unpackInto(dest, pack, &listener), Packer::kUnpacked);
@@ -274,9 +351,8 @@ TEST(Unpacker, ABufferThatCannotBeHadFailsCleanly) {
 
 TEST(Unpacker, ChecksumMismatchKeepsTheFileAndOnFileWasCalled) {
   TempDir dir;
-  auto pack = buildTestPack({folderEntry(""), with(fileEntry("x", "content"), [](TestPackEntry& e) {
-                           e.checksum = 12345;
-                         })});
+  auto pack = buildTestPack({folderEntry(""), with(fileEntry("x", "content"),
+                                                   [](TestPackEntry& e) { e.checksum = 12345; })});
   RecordingListener listener;
   EXPECT_EQ(unpackInto(dir / "out", pack, &listener), Packer::kCrcMismatch);
   EXPECT_EQ(readFile(dir / "out/x"), "content");
@@ -291,9 +367,11 @@ TEST(Unpacker, CorruptDirectoryIsReportedAndUnpackingGoesOn) {
   for (std::uint32_t at = start; at < pack.size(); ++at) {
     auto damaged = pack;
     damaged[at] ^= 0x10;
-    EXPECT_NE(PackFormat::readU32(damaged.data() + 8),
-              [&] { auto copy = damaged; resealDirectory(copy); return PackFormat::readU32(copy.data() + 8); }())
-        << at;
+    EXPECT_NE(PackFormat::readU32(damaged.data() + 8), [&] {
+      auto copy = damaged;
+      resealDirectory(copy);
+      return PackFormat::readU32(copy.data() + 8);
+    }()) << at;
   }
   pack[pack.size() - 1] = 'y';  // a padding byte of the last name field
   LogCapture log({"LOG"});
@@ -323,8 +401,8 @@ TEST(Unpacker, RandomlyDamagedPacksNeverEscapeOrCrash) {
   std::string large;
   for (int i = 0; i < 3000; ++i) large += "line " + std::to_string(i * 7919 % 1000) + "\n";
   const auto pack = buildTestPack({folderEntry(""), folderEntry("d"), fileEntry("d/a.txt", large),
-                               storedEntry("d/b", "short"), folderEntry("d/e"),
-                               fileEntry("c.dat", large.substr(0, 700))});
+                                   storedEntry("d/b", "short"), folderEntry("d/e"),
+                                   fileEntry("c.dat", large.substr(0, 700))});
   std::mt19937 random(20261220);
   const std::string dest = dir / "out";
   int results[4] = {};
@@ -334,11 +412,11 @@ TEST(Unpacker, RandomlyDamagedPacksNeverEscapeOrCrash) {
     const std::uint32_t start = directoryStart(pack);
     for (int i = 0; i < changes; ++i) {
       // Mostly the directory and header, sometimes the data.
-      const std::uint32_t at = random() % 4 == 0 ? random() % pack.size()
+      const std::uint32_t at = random() % 4 == 0   ? random() % pack.size()
                                : random() % 2 == 0 ? random() % 16
                                                    : start + random() % (pack.size() - start);
-      damaged[at] = static_cast<std::uint8_t>(random() % 3 == 0 ? damaged[at] ^ (1u << (random() % 8))
-                                                                : random());
+      damaged[at] = static_cast<std::uint8_t>(
+          random() % 3 == 0 ? damaged[at] ^ (1u << (random() % 8)) : random());
     }
     if (random() % 2 == 0) resealDirectory(damaged);
     std::uint32_t size = static_cast<std::uint32_t>(damaged.size());

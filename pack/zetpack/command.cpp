@@ -292,9 +292,8 @@ int runUnpack(const Options& options, bool showBar) {
   bar.clear();
   const char* where = packer.failedPath();
   if (*where == 0) {
-    std::fprintf(stderr, "zetpack: unpacking %s stopped with result %d: %s\n",
-                 options.operands[0], result,
-                 "its header or directory is damaged, or the destination cannot be used");
+    std::fprintf(stderr, "zetpack: unpacking %s stopped with result %d: %s\n", options.operands[0],
+                 result, "its header or directory is damaged, or the destination cannot be used");
   } else {
     std::fprintf(stderr, "zetpack: unpacking %s stopped at %s with result %d: %s\n",
                  options.operands[0], where, result, unpackFailure(result));
@@ -322,8 +321,8 @@ int runList(const Options& options) {
   for (RecordIterator records(bytes, size, header); !records.atEnd();) {
     Entry entry;
     if (records.next(entry) != RecordCheck::kGood) {
-      std::fprintf(stderr, "zetpack: %s is damaged: bad record at offset %u\n",
-                   options.operands[0], records.offset());
+      std::fprintf(stderr, "zetpack: %s is damaged: bad record at offset %u\n", options.operands[0],
+                   records.offset());
       return kExitBadData;
     }
     const char* how = entry.folder() ? "-" : entry.compressed() ? "lzma" : "stored";

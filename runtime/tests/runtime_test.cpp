@@ -58,7 +58,10 @@ TEST(ThrowHelpers, LibraryErrorsReachTheSameCatchSites) {
        [] { return caughtAs([] { (void)std::string("ab").at(3); }); },
        "exception: basic_string::at"},
       {"allocation of more elements than there are addresses (bad_array_new_length)",
-       [] { return caughtAs([] { (void)std::allocator<std::uint64_t>().allocate(std::size_t(-1) / 2); }); },
+       [] {
+         return caughtAs(
+             [] { (void)std::allocator<std::uint64_t>().allocate(std::size_t(-1) / 2); });
+       },
        "bad_alloc"},
   };
   for (const Case& c : cases) {

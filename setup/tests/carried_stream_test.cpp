@@ -25,7 +25,8 @@ Bytes programLike(std::size_t size, unsigned seed) {
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(random() % 16);
   for (std::size_t i = 2; i + 5 < size; i += 5 + random() % 11) {
     bytes[i] = random() % 2 ? 0xE8 : 0xE9;
-    const std::uint32_t target = static_cast<std::uint32_t>(random() % 4096) - static_cast<std::uint32_t>(i);
+    const std::uint32_t target =
+        static_cast<std::uint32_t>(random() % 4096) - static_cast<std::uint32_t>(i);
     for (int k = 0; k < 4; ++k) bytes[i + 1 + k] = static_cast<std::uint8_t>(target >> (8 * k));
   }
   for (std::size_t edge = (1u << 20) - 3; edge + 5 < size; edge += 1u << 20) bytes[edge] = 0xE8;
@@ -83,8 +84,8 @@ struct Collected {
 
 CarriedResult decode(const CarriedResources& r, Collected& out, std::uint32_t files) {
   const CarriedOutput output = {&out, &Collected::begin, &Collected::write, &Collected::end};
-  return decodeCarried(r.index.data(), static_cast<uint32_t>(r.index.size()), files, r.stream.data(),
-                       static_cast<uint32_t>(r.stream.size()), kMemory, output);
+  return decodeCarried(r.index.data(), static_cast<uint32_t>(r.index.size()), files,
+                       r.stream.data(), static_cast<uint32_t>(r.stream.size()), kMemory, output);
 }
 
 std::vector<CarriedInput> demoLike() {
@@ -154,7 +155,8 @@ TEST(CarriedStream, StoresWhatLooksCompressedUnlessItRepeats) {
 
 TEST(CarriedStream, IsTheSameWhateverTheThreads) {
   Bytes bytes = text(9u << 20);
-  for (std::size_t i = 0; i < bytes.size(); i += 4099) bytes[i] = static_cast<std::uint8_t>(i >> 12);
+  for (std::size_t i = 0; i < bytes.size(); i += 4099)
+    bytes[i] = static_cast<std::uint8_t>(i >> 12);
   const std::vector<CarriedInput> files = {{"a.txt", bytes}};
   const CarriedResources one = encodeCarried(files, CarriedBlocks::kCut, 1);
   const CarriedResources four = encodeCarried(files, CarriedBlocks::kCut, 4);
@@ -170,10 +172,13 @@ TEST(CarriedStream, RefusesWhatIsNotSound) {
     void (*spoil)(CarriedResources&);
     std::uint32_t files;
   } cases[] = {
-      {"a checksum that differs", [](CarriedResources& r) { r.index[kCarriedHeaderSize + 4] ^= 1; }, 4},
+      {"a checksum that differs", [](CarriedResources& r) { r.index[kCarriedHeaderSize + 4] ^= 1; },
+       4},
       {"a size that differs", [](CarriedResources& r) { r.index[kCarriedHeaderSize + 0] ^= 1; }, 4},
-      {"a byte of the stream changed", [](CarriedResources& r) { r.stream[r.stream.size() / 3] ^= 0x40; }, 4},
-      {"the stream cut short", [](CarriedResources& r) { r.stream.resize(r.stream.size() - 40); }, 4},
+      {"a byte of the stream changed",
+       [](CarriedResources& r) { r.stream[r.stream.size() / 3] ^= 0x40; }, 4},
+      {"the stream cut short", [](CarriedResources& r) { r.stream.resize(r.stream.size() - 40); },
+       4},
       {"bytes after the stream's end", [](CarriedResources& r) { r.stream.push_back(0); }, 4},
       {"a file more than the names", [](CarriedResources&) {}, 3},
       {"an unknown flag", [](CarriedResources& r) { r.index[kCarriedHeaderSize + 8] |= 2; }, 4},

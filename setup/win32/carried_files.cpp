@@ -100,8 +100,8 @@ bool extractCarriedFiles(HMODULE module, const SetupPath& folder) {
   writer.names = names;
   const CarriedMemory memory = {&heapAllocate, &heapRelease};
   const CarriedOutput output = {&writer, &Writer::begin, &Writer::write, &Writer::end};
-  const CarriedResult result =
-      decodeCarried(index.data, index.size, countNames(names), stream.data, stream.size, memory, output);
+  const CarriedResult result = decodeCarried(index.data, index.size, countNames(names), stream.data,
+                                             stream.size, memory, output);
   if (writer.file != INVALID_HANDLE_VALUE) CloseHandle(writer.file);
   return result == CarriedResult::kDone;
 }

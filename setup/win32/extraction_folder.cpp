@@ -3,9 +3,7 @@
 
 #include <ntsecapi.h>
 
-bool systemRandom(unsigned long long& value) {
-  return RtlGenRandom(&value, sizeof value) != FALSE;
-}
+bool systemRandom(unsigned long long& value) { return RtlGenRandom(&value, sizeof value) != FALSE; }
 
 bool createExtractionFolder(const wchar_t* parent, RandomSource random, SetupPath& folder) {
   folder.truncate(0);
@@ -13,7 +11,8 @@ bool createExtractionFolder(const wchar_t* parent, RandomSource random, SetupPat
     unsigned long long value = 0;
     if (!random(value)) break;
     SetupPath candidate;
-    if (!candidate.append(parent) || !candidate.append(L"setup-") || !candidate.appendHex(value, 16))
+    if (!candidate.append(parent) || !candidate.append(L"setup-") ||
+        !candidate.appendHex(value, 16))
       break;
     if (CreateDirectoryW(candidate.c_str(), nullptr)) {
       folder = candidate;
@@ -53,10 +52,8 @@ bool removeTree(SetupPath& folder, int depth) {
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
           gone = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(folder.c_str())
                                                          : DeleteFileW(folder.c_str());
-        else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-          gone = removeTree(folder, depth + 1);
-        else
-          gone = DeleteFileW(folder.c_str()) != FALSE;
+        else if (attributes & FILE_ATTRIBUTE_DIRECTORY) gone = removeTree(folder, depth + 1);
+        else gone = DeleteFileW(folder.c_str()) != FALSE;
         removed = removed && gone;
         folder.truncate(base);
       } while (FindNextFileW(search, &entry));

@@ -45,7 +45,8 @@ unsigned long disarm() {
 bool fired() { return reached.load(); }
 
 bool firedAt(FaultSite site) {
-  return reached.load(std::memory_order_acquire) && reachedSite.load(std::memory_order_relaxed) == static_cast<int>(site);
+  return reached.load(std::memory_order_acquire) &&
+         reachedSite.load(std::memory_order_relaxed) == static_cast<int>(site);
 }
 
 bool allocationFails() { return count(kAllocations, -1); }

@@ -29,7 +29,8 @@ class NoPipe final : public MessageChannel {
 class RecordingRegistry final : public RegistryKeyDeleter {
  public:
   void deleteKey(Root root, const WideChar* path) override {
-    calls.push_back(std::string(root == Root::kCurrentUser ? "HKCU " : "HKLM ") + toUtf8(path).c_str());
+    calls.push_back(std::string(root == Root::kCurrentUser ? "HKCU " : "HKLM ") +
+                    toUtf8(path).c_str());
   }
   std::vector<std::string> calls;
 };
@@ -48,7 +49,8 @@ class RoundTripHost final : public InstallHost {
 
   std::vector<PackResource> findPacks() override {
     std::vector<PackResource> list;
-    for (auto& [id, bytes] : packs_) list.push_back({&bytes, static_cast<std::uint32_t>(bytes.size()), id});
+    for (auto& [id, bytes] : packs_)
+      list.push_back({&bytes, static_cast<std::uint32_t>(bytes.size()), id});
     return list;
   }
   const std::uint8_t* packBytes(const PackResource& pack) override {
@@ -76,7 +78,8 @@ class RoundTripHost final : public InstallHost {
   void unregister(RegistryRoot, InstallContext&) override {}
   void createShortcut(InstallContext&, UninstallManifest& manifest) override {
     Utf8Text path = toUtf8(shellFolder(kShellFolderDesktop).c_str());
-    if (!path.append('/') || !path.append(settings_.productDisplayName) || !path.append(".lnk")) return;
+    if (!path.append('/') || !path.append(settings_.productDisplayName) || !path.append(".lnk"))
+      return;
     writeFile(path.c_str(), "shortcut");
     shortcut = path.c_str();
     manifest.recordPath(nullptr, path.c_str());
@@ -101,11 +104,13 @@ TEST(ManifestRoundTrip, EveryLineTheInstallerWritesIsTakenAndEverythingGoes) {
   const std::string install = dir / "Apps/Zet Tool";
   const std::string product = settings->productName;
   RoundTripHost host(dir, *settings);
-  host.addPack(3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "tool"),
-                                 folderEntry("bin/sub dir"), storedEntry("bin/sub dir/data..txt", "data"),
-                                 storedEntry("readme.txt", "read me")}));
+  host.addPack(
+      3, buildTestPack({folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "tool"),
+                        folderEntry("bin/sub dir"), storedEntry("bin/sub dir/data..txt", "data"),
+                        storedEntry("readme.txt", "read me")}));
   host.addPack(4, buildTestPack({folderEntry(""), storedEntry("settings.ini", "[a]")}));
-  host.addPack(5, buildTestPack({folderEntry(""), folderEntry("cache"), storedEntry("cache/seed.txt", "seed")}));
+  host.addPack(5, buildTestPack({folderEntry(""), folderEntry("cache"),
+                                 storedEntry("cache/seed.txt", "seed")}));
   host.addPack(6, buildTestPack({folderEntry(""), storedEntry("install-plugin.dll", "MZ")}));
   host.addPack(7, buildTestPack({folderEntry(""), storedEntry("example.txt", "example")}));
   writeFile(dir / "uninstall.exe", "MZ uninstaller");

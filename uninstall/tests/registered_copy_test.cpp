@@ -18,8 +18,8 @@ class NoRegistry : public RegistryKeyDeleter {
 TEST(RegisteredCopy, IsTheListedFileAtTheTopOfTheInstallFolderWithTheProgramsBytes) {
   const std::string program = "MZ the uninstaller";
   const struct {
-    const char* lines;          // after the header
-    const char* expected;       // relative to the install folder; empty: none
+    const char* lines;     // after the header
+    const char* expected;  // relative to the install folder; empty: none
   } cases[] = {
       {"PF readme.txt\nPF bin\nPF bin/uninstall.exe\nPF uninstall.exe\n", "uninstall.exe"},
       // Renamed by the product's settings: found by its bytes, not its name.

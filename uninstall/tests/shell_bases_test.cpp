@@ -22,8 +22,7 @@ TEST(ShellBases, LocationLinesDeleteUnderTheProductFolders) {
   setShellFolderRoot(shell.path().c_str());
   TempDir install;
   for (const char* folder : {"LocalAppData", "LocalAppData/Demo", "LocalAppData/Demo/cache",
-                             "CommonAppData", "CommonAppData/Demo", "Documents",
-                             "Documents/Demo"})
+                             "CommonAppData", "CommonAppData/Demo", "Documents", "Documents/Demo"})
     makeFolder(shell / folder);
   writeFile(shell / "LocalAppData/Demo/cache/data.bin", "x");
   writeFile(shell / "CommonAppData/Demo/shared.dat", "y");

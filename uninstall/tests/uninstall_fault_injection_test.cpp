@@ -74,9 +74,7 @@ struct Installed {
     return all;
   }
   // True when nothing of the product is left.
-  bool gone() const {
-    return !fileExists(folder.c_str()) && !fileExists(local.c_str());
-  }
+  bool gone() const { return !fileExists(folder.c_str()) && !fileExists(local.c_str()); }
 
   TempDir dir;
   ShellRoot shell;
@@ -91,8 +89,8 @@ Ending uninstall(const Installed& installed, CountingRegistry& registry) {
   try {
     Uninstaller uninstaller(installed.folder.c_str(), registry);
     uninstaller.readManifest();
-    const TextCopy registered =
-        uninstaller.listedCopyOf(std::vector<std::uint8_t>(kProgram, kProgram + sizeof kProgram - 1));
+    const TextCopy registered = uninstaller.listedCopyOf(
+        std::vector<std::uint8_t>(kProgram, kProgram + sizeof kProgram - 1));
     uninstaller.deleteFiles();
     uninstaller.deleteDirectories();
     if (uninstaller.keepWhatRemains(registered.c_str())) {
@@ -132,10 +130,11 @@ TEST(UninstallFaultInjection, EveryFailurePointEndsInAMessageAFullRemovalOrAKept
         EXPECT_TRUE(installed.gone());
         EXPECT_EQ(registry.deleted, 1);
         FaultCountdown::report("uninstall", kind, n - 1, absorbed);
-        std::printf("  of them %lu ended in the program's message, %lu kept the rest for a "
-                    "second uninstall, %lu kept the registration without a manifest, %lu left "
-                    "the uninstaller's copy or manifest behind\n",
-                    threw, kept, lostManifest, leftItsOwn);
+        std::printf(
+            "  of them %lu ended in the program's message, %lu kept the rest for a "
+            "second uninstall, %lu kept the registration without a manifest, %lu left "
+            "the uninstaller's copy or manifest behind\n",
+            threw, kept, lostManifest, leftItsOwn);
         break;
       }
       if (ending == Ending::kThrew) {
@@ -146,9 +145,9 @@ TEST(UninstallFaultInjection, EveryFailurePointEndsInAMessageAFullRemovalOrAKept
         for (const std::string& path : installed.paths()) {
           if (path.rfind(installed.folder, 0) != 0 && path.rfind(installed.local, 0) != 0) continue;
           left += " " + path;
-          onlyItsOwn = onlyItsOwn && (path == installed.folder ||
-                                      path == installed.folder + "/uninstall.exe" ||
-                                      path == installed.folder + "/uninstall.info");
+          onlyItsOwn = onlyItsOwn &&
+                       (path == installed.folder || path == installed.folder + "/uninstall.exe" ||
+                        path == installed.folder + "/uninstall.info");
         }
         if (!left.empty() && onlyItsOwn) {
           // Known, left to the uninstaller's owners: when the only file that

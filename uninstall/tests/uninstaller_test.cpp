@@ -18,8 +18,7 @@ namespace {
 class RecordingRegistry : public RegistryKeyDeleter {
  public:
   void deleteKey(Root root, const WideChar* path) override {
-    calls.push_back(std::string(root == Root::kCurrentUser ? "CU " : "LM ") +
-                    toUtf8(path).c_str());
+    calls.push_back(std::string(root == Root::kCurrentUser ? "CU " : "LM ") + toUtf8(path).c_str());
   }
   std::vector<std::string> calls;
 };
@@ -64,25 +63,28 @@ TEST_F(UninstallerTest, ReadsTheManifestByTheLineRules) {
       {"header only", "VERSION-1\n", {}, {}, "this program"},
       {"as the installer writes it",
        "VERSION-1\nGUID {1234}\nPRODUCT Demo\nNAME My Tool\nPF \nPF bin\nPF bin/tool.exe\n"
-       "PF uninstall.exe\nRK HKLM " + key + "\nAP " + shortcut + "\nPF uninstall.info\n",
+       "PF uninstall.exe\nRK HKLM " +
+           key + "\nAP " + shortcut + "\nPF uninstall.info\n",
        {"@/", "@/bin", "@/bin/tool.exe", "@/uninstall.exe", shortcut, "@/uninstall.info"},
        {"HKLM " + key},
        "My Tool"},
       {"CR LF line ends", "VERSION-1\r\nNAME T\r\nPF a\r\n", {"@/a"}, {}, "T"},
       {"NAME without a blank", "VERSION-1\nNAME\n", {}, {}, ""},
       {"a key without a blank has an empty value", "VERSION-1\nPF\n", {"@/"}, {}, "this program"},
-      {"values keep their blanks", "VERSION-1\nPF a b/ c \nNAME  two\n", {"@/a b/ c "}, {},
-       " two"},
-      {"unknown and miscased keys", "VERSION-1\nNA x\nXX y\npf z\nPF\tw\n", {}, {},
-       "this program"},
+      {"values keep their blanks", "VERSION-1\nPF a b/ c \nNAME  two\n", {"@/a b/ c "}, {}, " two"},
+      {"unknown and miscased keys", "VERSION-1\nNA x\nXX y\npf z\nPF\tw\n", {}, {}, "this program"},
       {"last line without its line end", "VERSION-1\nPF last", {"@/last"}, {}, "this program"},
       {"shell locations before PRODUCT are ignored",
        "VERSION-1\nUL early\nPD early\nUD early\nPRODUCT Demo\nUL cache/data.bin\nPD shared\n"
        "UD notes.txt\n",
-       {local + "/cache/data.bin", common + "/shared", documents + "/notes.txt"}, {},
+       {local + "/cache/data.bin", common + "/shared", documents + "/notes.txt"},
+       {},
        "this program"},
-      {"a second PRODUCT keeps the bases", "VERSION-1\nPRODUCT Demo\nPRODUCT Other\nUL x\n",
-       {local + "/x"}, {}, "this program"},
+      {"a second PRODUCT keeps the bases",
+       "VERSION-1\nPRODUCT Demo\nPRODUCT Other\nUL x\n",
+       {local + "/x"},
+       {},
+       "this program"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,8 +138,8 @@ TEST_F(UninstallerTest, SkipsLinesAndPathsThatWouldBeCut) {
   // A line that fits, but whose full path would pass 1,024 bytes.
   const std::string longPath = "PF " + std::string(1024 - dir.path().size(), 'b');
   const std::string key = "HKLM " + std::string(kUninstallKeyParent) + "\\{G}";
-  writeManifest("VERSION-1\nGUID {G}\n" + head + "PF victim\n" + longPath + "\nPF keep\n" +
-                "PF " + std::string(3000, 'c') + "\nRK " + key + "\n");
+  writeManifest("VERSION-1\nGUID {G}\n" + head + "PF victim\n" + longPath + "\nPF keep\n" + "PF " +
+                std::string(3000, 'c') + "\nRK " + key + "\n");
   Uninstaller uninstaller(dir.path().c_str(), registry);
   uninstaller.readManifest();
   EXPECT_EQ(strings(uninstaller.files()), std::vector<std::string>{in("keep")});
@@ -221,8 +223,9 @@ TEST_F(UninstallerTest, RemovesFoldersLongestPathFirstAndEqualLengthsInTheirList
 }
 
 TEST_F(DeletionTest, EverythingListedLeavesNoInstallFolder) {
-  writeManifest("VERSION-1\nPF \nPF a\nPF a/b\nPF a/b/f1\nPF a/f2\nPF keep\nPF keep/extra\n"
-                "PF top.txt\nPF uninstall.info\n");
+  writeManifest(
+      "VERSION-1\nPF \nPF a\nPF a/b\nPF a/b/f1\nPF a/f2\nPF keep\nPF keep/extra\n"
+      "PF top.txt\nPF uninstall.info\n");
   const std::string folder = dir.path();
   Uninstaller uninstaller(folder.c_str(), registry);
   uninstaller.readManifest();
@@ -245,7 +248,8 @@ TEST_F(DeletionTest, AJournalBesideTheManifestGoesWithWhatItNamesWhenItIsOfThePr
     std::string journal;
     bool taken;
   } cases[] = {
-      {"of the product", "VERSION-1\nGUID {G}\nPRODUCT Demo\nPF a\nPF a/b\nPF a/b/f1\nPF top.txt\n", true},
+      {"of the product", "VERSION-1\nGUID {G}\nPRODUCT Demo\nPF a\nPF a/b\nPF a/b/f1\nPF top.txt\n",
+       true},
       {"of another product", "VERSION-1\nGUID {H}\nPRODUCT Demo\nPF a\nPF a/b\nPF a/b/f1\n", false},
       {"unreadable", "VERSION-2\nGUID {G}\nPF a/b/f1\n", false},
   };
@@ -258,7 +262,8 @@ TEST_F(DeletionTest, AJournalBesideTheManifestGoesWithWhatItNamesWhenItIsOfThePr
     Uninstaller uninstaller(dir.path().c_str(), registry);
     uninstaller.readManifest();
     const std::vector<std::string> files = strings(uninstaller.files());
-    EXPECT_EQ(std::count(files.begin(), files.end(), in("top.txt")), 1) << "a path named twice is listed once";
+    EXPECT_EQ(std::count(files.begin(), files.end(), in("top.txt")), 1)
+        << "a path named twice is listed once";
     uninstaller.deleteFiles();
     uninstaller.deleteDirectories();
     EXPECT_FALSE(fileExists(in("a/f2").c_str()));
@@ -266,7 +271,8 @@ TEST_F(DeletionTest, AJournalBesideTheManifestGoesWithWhatItNamesWhenItIsOfThePr
     EXPECT_EQ(fileExists(in(kJournalFileName).c_str()), !c.taken);
     EXPECT_EQ(log.messages().empty(), c.taken);
     EXPECT_TRUE(fileExists(in("keep/extra").c_str()));
-    for (const char* name : {"a", "keep", "empty", "c", "top.txt", "uninstall.info", kJournalFileName})
+    for (const char* name :
+         {"a", "keep", "empty", "c", "top.txt", "uninstall.info", kJournalFileName})
       removeTree(in(name).c_str());
   }
 }
@@ -293,22 +299,12 @@ TEST_F(UninstallerTest, SkipsEveryLineThatNoInstallationWrites) {
       "GUID {G}",
       "PRODUCT ..",  // would make the shell bases their parents
       "PRODUCT ",
-      "UL early",    // no base yet
-      "PRODUCT Demo",
-      "PF ../outside.txt",
-      "PF bin/../../outside.txt",
-      "PF /etc/passwd",
-      "PF C:/Windows/x.dll",
-      "PF ok.txt",
-      "PD ..\\shared",
-      "UL cache/data.bin",
-      "UD x:stream",
-      "AP /etc/passwd",
-      "AP " + desktopFile,
-      "AP " + shortcut,
-      "AP " + common,
-      "RK HKLM SOFTWARE\\Classes",
-      "RK HKLM " + key + "\\Sub",
+      "UL early",  // no base yet
+      "PRODUCT Demo",   "PF ../outside.txt",         "PF bin/../../outside.txt",
+      "PF /etc/passwd", "PF C:/Windows/x.dll",       "PF ok.txt",
+      "PD ..\\shared",  "UL cache/data.bin",         "UD x:stream",
+      "AP /etc/passwd", "AP " + desktopFile,         "AP " + shortcut,
+      "AP " + common,   "RK HKLM SOFTWARE\\Classes", "RK HKLM " + key + "\\Sub",
       "RK HKCU " + key,
   };
   std::string manifest = "VERSION-1\n";

@@ -60,14 +60,16 @@ std::vector<std::uint8_t> runningProgramBytes() {
   WideText path;
   std::vector<std::uint8_t> bytes;
   if (!ownPath(path)) return bytes;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return bytes;
   LARGE_INTEGER size{};
   if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (64 << 20)) {
     bytes.resize(static_cast<std::size_t>(size.QuadPart));
     DWORD got = 0;
-    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size()) {
+    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+        got != bytes.size()) {
       bytes.clear();
     }
   }
@@ -90,7 +92,8 @@ void leaveInstallFolder() {
 
 WideText fullPath(const WideChar* path) {
   WideText full;
-  const DWORD n = GetFullPathNameW(path, static_cast<DWORD>(WideText::kCapacity), full.data(), nullptr);
+  const DWORD n =
+      GetFullPathNameW(path, static_cast<DWORD>(WideText::kCapacity), full.data(), nullptr);
   if (n == 0 || n >= WideText::kCapacity) return WideText();
   full.setLength(n);
   return full;

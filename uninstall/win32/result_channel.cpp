@@ -55,7 +55,8 @@ int ResultChannel::awaitResult() {
   DWORD got = 0;
   DWORD total = 0;
   // ReadFile returns false once every write end has closed.
-  while (total < sizeof bytes && ReadFile(read_.get(), bytes + total, sizeof bytes - total, &got, nullptr)) {
+  while (total < sizeof bytes &&
+         ReadFile(read_.get(), bytes + total, sizeof bytes - total, &got, nullptr)) {
     total += got;
   }
   if (total < sizeof bytes) return exitCode(UninstallExit::kCopyLost);
@@ -68,9 +69,9 @@ void reportResult(std::uint32_t pipe, int code) {
   // A value from a command line typed by hand may name any handle, or none.
   if (GetFileType(handle) != FILE_TYPE_PIPE) return;
   const unsigned value = static_cast<unsigned>(code);
-  const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                  static_cast<unsigned char>(value >> 16),
-                                  static_cast<unsigned char>(value >> 24)};
+  const unsigned char bytes[4] = {
+      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
   DWORD written = 0;
   if (!WriteFile(handle, bytes, sizeof bytes, &written, nullptr) || written != sizeof bytes) {
     const DWORD error = GetLastError();

@@ -31,8 +31,9 @@ void showError(const MessageText& text, const wchar_t* title) {
 }
 
 MessageText launchError() {
-  return formatWide<2048>("Error launching uninstaller.\n\nYou will need to manually uninstall "
-                          "this program.");
+  return formatWide<2048>(
+      "Error launching uninstaller.\n\nYou will need to manually uninstall "
+      "this program.");
 }
 
 // Seconds since construction, for the log's step times.
@@ -86,7 +87,8 @@ UninstallExit removeProduct(Uninstaller& uninstaller, KeptUninstaller& kept,
   const double files = clock.seconds();
   uninstaller.deleteDirectories();
   const double folders = clock.seconds();
-  Log::write("LOG", "Removed the listed files and folders in %.3f s, the empty folders in %.3f s.\n",
+  Log::write("LOG",
+             "Removed the listed files and folders in %.3f s, the empty folders in %.3f s.\n",
              files, folders - files);
   if (uninstaller.keepWhatRemains(kept.path())) {
     const bool manifestKept = fileExists(uninstaller.manifestPath().c_str());
@@ -94,7 +96,8 @@ UninstallExit removeProduct(Uninstaller& uninstaller, KeptUninstaller& kept,
       Log::write("ERR", "Unable to keep %s\n", uninstaller.manifestPath().c_str());
     }
     const bool uninstallerKept = kept.keep(running.c_str());
-    return manifestKept && uninstallerKept ? UninstallExit::kFilesRemain : UninstallExit::kKeepFailed;
+    return manifestKept && uninstallerKept ? UninstallExit::kFilesRemain
+                                           : UninstallExit::kKeepFailed;
   }
   uninstaller.deleteRegistryKeys();
   return UninstallExit::kUninstalled;
@@ -122,7 +125,8 @@ int relocatedStart(const UninstallRequest& request, const char* installFolder) {
     if (MessageBoxW(nullptr, question.c_str(), L"Uninstall", MB_YESNO | MB_ICONINFORMATION) ==
         IDYES) {
       const Utf8Text running = runningProgram();
-      KeptUninstaller kept(registeredCopy(uninstaller, installFolder, runningProgramBytes()).c_str());
+      KeptUninstaller kept(
+          registeredCopy(uninstaller, installFolder, runningProgramBytes()).c_str());
       if (removeProduct(uninstaller, kept, running) == UninstallExit::kUninstalled) {
         removeKeptUninstaller(uninstaller, kept);
       }
@@ -232,7 +236,8 @@ int runUninstall(const WideChar* commandLine) {
                 L"Missing Info File");
     } else {
       Log::write("ERR", "The uninstall stopped with an unexpected error.\n");
-      code = endEarly(request, relocated ? UninstallExit::kCopyLost : UninstallExit::kRelocationFailed);
+      code = endEarly(request,
+                      relocated ? UninstallExit::kCopyLost : UninstallExit::kRelocationFailed);
     }
   }
   if (request.silent && !relocated) {

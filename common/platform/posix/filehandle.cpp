@@ -20,8 +20,8 @@ FileHandle::FileHandle(const char* utf8Path) : handle_(-1) {
     }
   }
   if (handle_ >= 0) return;
-  Log::write("ERR", "Error opening file: %s\n\tLast error: %x\n",
-             utf8Path ? utf8Path : "nullptr", static_cast<unsigned>(error));
+  Log::write("ERR", "Error opening file: %s\n\tLast error: %x\n", utf8Path ? utf8Path : "nullptr",
+             static_cast<unsigned>(error));
   ZET_RAISE(FileHandle::open_error, "FileHandle::FileHandle", "platform\\posix\\filehandle");
 }
 

@@ -27,7 +27,8 @@ std::uint64_t physicalMemory() {
 }
 
 bool sameFile(const char* a, const char* b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }

@@ -14,7 +14,8 @@ HMODULE loadSystemLibrary(const wchar_t* name) {
 
 HMODULE loadLibraryFromItsFolder(const wchar_t* path) {
   if (dllSearchFlagsSupported()) {
-    return LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return LoadLibraryExW(path, nullptr,
+                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
   return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }

@@ -17,8 +17,8 @@ FileHandle::FileHandle(const char* utf8Path) : handle_(INVALID_HANDLE_VALUE) {
   }
   if (handle_ != INVALID_HANDLE_VALUE) return;
   const DWORD lastError = GetLastError();
-  Log::write("ERR", "Error opening file: %s\n\tLast error: %x\n",
-             utf8Path ? utf8Path : "nullptr", static_cast<unsigned>(lastError));
+  Log::write("ERR", "Error opening file: %s\n\tLast error: %x\n", utf8Path ? utf8Path : "nullptr",
+             static_cast<unsigned>(lastError));
   ZET_RAISE(FileHandle::open_error, "FileHandle::FileHandle", "platform\\win32\\filehandle");
 }
 

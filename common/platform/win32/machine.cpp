@@ -37,8 +37,9 @@ bool identify(const char* path, BY_HANDLE_FILE_INFORMATION& info) {
   if (wide.empty()) return false;
   // No access asked for: only the file's attributes are read, and a file
   // that another program has open for writing can still be identified.
-  ScopedKernelHandle file(CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  ScopedKernelHandle file(CreateFileW(wide.c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return file && GetFileInformationByHandle(file.get(), &info);
 }
 
@@ -48,7 +49,8 @@ bool sameFile(const char* a, const char* b) {
   BY_HANDLE_FILE_INFORMATION first, second;
   return identify(a, first) && identify(b, second) &&
          first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
 }
 
 bool isRegularFile(const char* path) {

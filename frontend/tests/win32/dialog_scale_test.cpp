@@ -155,8 +155,9 @@ Fit measure(HWND control, int id, int dpi) {
         const int padding = scaled(3, dpi);
         int needed = extent.cx;
         if (id == IDC_INSTALL_BUTTON) needed += GetSystemMetrics(SM_CXSMICON) + scaled(4, dpi);
-        const int neededHeight =
-            id == IDC_INSTALL_BUTTON ? std::max<int>(extent.cy, GetSystemMetrics(SM_CYSMICON)) : extent.cy;
+        const int neededHeight = id == IDC_INSTALL_BUTTON
+                                     ? std::max<int>(extent.cy, GetSystemMetrics(SM_CYSMICON))
+                                     : extent.cy;
         return {needed, neededHeight, width - 2 * padding, height - 2 * padding};
       }
       case BS_CHECKBOX:
@@ -273,11 +274,12 @@ class DialogScaleTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new TempDir;
-    writeFile(*folder_ / "install.properties",
-              "companyName = ZetSoft\ncompanyDisplayName = Zet Software\nproductName = ZetDemo\n"
-              "productDisplayName = Zet Demo\nproductGUID = {6F1C2A9E-3B7D-4E21-9A55-2C8E0D4B7F13}\n"
-              "displayVersion = 1.0.0\nversionMajor = 1\nversionMinor = 0\nmainExe = demo.exe\n"
-              "uninstallExe = uninstall.exe\n");
+    writeFile(
+        *folder_ / "install.properties",
+        "companyName = ZetSoft\ncompanyDisplayName = Zet Software\nproductName = ZetDemo\n"
+        "productDisplayName = Zet Demo\nproductGUID = {6F1C2A9E-3B7D-4E21-9A55-2C8E0D4B7F13}\n"
+        "displayVersion = 1.0.0\nversionMajor = 1\nversionMinor = 0\nmainExe = demo.exe\n"
+        "uninstallExe = uninstall.exe\n");
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -294,8 +296,9 @@ class DialogScaleTest : public ::testing::Test {
     }
     settings_ = std::make_unique<InstallSettings>((*folder_ / "install.properties").c_str());
     context_ = std::make_unique<InstallDialogContext>(*settings_, services_);
-    dialog_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_INSTALL_DIALOG),
-                                 nullptr, &installDialogProc, reinterpret_cast<LPARAM>(context_.get()));
+    dialog_ =
+        CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_INSTALL_DIALOG), nullptr,
+                           &installDialogProc, reinterpret_cast<LPARAM>(context_.get()));
     ASSERT_NE(dialog_, nullptr);
     ShowWindow(dialog_, SW_SHOW);
     pump(dialog_, 100);
@@ -327,7 +330,8 @@ class DialogScaleTest : public ::testing::Test {
       EXPECT_NEAR(r.top, p.y * unitY, tolerance);
       EXPECT_NEAR(r.right, (p.x + p.cx) * unitX, tolerance);
       EXPECT_NEAR(r.bottom, (p.y + p.cy) * unitY, tolerance);
-      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom);
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right &&
+                  r.bottom <= client.bottom);
 
       const Fit fit = measure(control, p.id, dpi_);
       std::printf("%3d DPI %-10s %4d %-26s text %3d x %2d in %3d x %2d\n", dpi_, page, p.id,
@@ -337,7 +341,8 @@ class DialogScaleTest : public ::testing::Test {
       EXPECT_LE(fit.neededHeight, fit.roomHeight) << "text cut at the bottom";
       // A button's own view of what it needs, where it gives one.
       SIZE ideal{};
-      if (isButtonWithText(control) && SendMessageW(control, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal))) {
+      if (isButtonWithText(control) &&
+          SendMessageW(control, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal))) {
         RECT own{};
         GetClientRect(control, &own);
         EXPECT_LE(ideal.cx, own.right) << "the button's ideal width";
@@ -373,11 +378,12 @@ class DialogScaleTest : public ::testing::Test {
     HMODULE module = GetModuleHandleW(nullptr);
     HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(exactId), RT_ICON);
     ASSERT_NE(image, nullptr);
-    HICON exact = CreateIconFromResourceEx(static_cast<BYTE*>(LockResource(LoadResource(module, image))),
-                                           SizeofResource(module, image), TRUE, 0x00030000, size, size,
-                                           LR_DEFAULTCOLOR);
+    HICON exact = CreateIconFromResourceEx(
+        static_cast<BYTE*>(LockResource(LoadResource(module, image))),
+        SizeofResource(module, image), TRUE, 0x00030000, size, size, LR_DEFAULTCOLOR);
     ASSERT_NE(exact, nullptr);
-    EXPECT_TRUE(pixelsOf(icon, size) == pixelsOf(exact, size)) << "the window's icon is not the exact image";
+    EXPECT_TRUE(pixelsOf(icon, size) == pixelsOf(exact, size))
+        << "the window's icon is not the exact image";
     DestroyIcon(exact);
   }
 
@@ -426,9 +432,9 @@ TEST(ProgramIconTest, HoldsTheWindowIconSizesOfTheCommonScales) {
   const ProgramIcon icon = programIcon();
   ASSERT_NE(icon.directory, nullptr);
   for (int wanted : {16, 20, 24, 32, 40, 48, 64}) {
-    const bool held = std::any_of(icon.images.begin(), icon.images.end(), [&](const IconImage& image) {
-      return image.width == wanted && image.height == wanted;
-    });
+    const bool held = std::any_of(
+        icon.images.begin(), icon.images.end(),
+        [&](const IconImage& image) { return image.width == wanted && image.height == wanted; });
     EXPECT_TRUE(held) << wanted << " pixels";
   }
 }
@@ -437,7 +443,8 @@ TEST_F(DialogScaleTest, WindowIconsAreExactSizesOfTheIcon) {
   RECT client{};
   GetClientRect(dialog_, &client);
   std::printf("%3d DPI: client area %ld x %ld pixels, small icon %d, large icon %d\n", dpi_,
-              client.right, client.bottom, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CXICON));
+              client.right, client.bottom, GetSystemMetrics(SM_CXSMICON),
+              GetSystemMetrics(SM_CXICON));
   checkIcon(ICON_SMALL, GetSystemMetrics(SM_CXSMICON));
   checkIcon(ICON_BIG, GetSystemMetrics(SM_CXICON));
 }

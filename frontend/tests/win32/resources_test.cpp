@@ -67,7 +67,6 @@ struct Control {
   std::wstring windowClass, title;
 };
 
-
 class ResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -144,7 +143,8 @@ TEST_F(ResourcesTest, Dialog101IsTheSetupDialog) {
       {IDC_LOCATION_GROUP, button, BS_GROUPBOX, L"Install Location", 7, 7, 246, 28, true},
       {IDC_LOCATION_TEXT, label, SS_LEFT, L"", 14, 19, 175, 8, true},
       {IDC_CHANGE_BUTTON, button, BS_PUSHBUTTON, L"Change...", 196, 16, 49, 14, true},
-      {IDC_DESKTOP_ICON_BOX, button, BS_AUTOCHECKBOX, L"Install icon on Desktop", 14, 40, 88, 10, true},
+      {IDC_DESKTOP_ICON_BOX, button, BS_AUTOCHECKBOX, L"Install icon on Desktop", 14, 40, 88, 10,
+       true},
       {IDC_32BIT_BOX, button, BS_AUTOCHECKBOX, L"Install 32-bit version", 120, 40, 95, 10, false},
       {IDC_INSTALL_BUTTON, button, BS_PUSHBUTTON, L"Install", 90, 70, 80, 22, true},
       {IDC_STATUS_LINE, label, SS_CENTER, L"", 64, 29, 131, 11, false},

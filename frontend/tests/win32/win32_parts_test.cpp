@@ -20,8 +20,8 @@ std::wstring uniquePipeName() {
 }
 
 ScopedKernelHandle openClient(const std::wstring& name) {
-  HANDLE client = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+  HANDLE client = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
   DWORD mode = PIPE_READMODE_MESSAGE;
   if (client != INVALID_HANDLE_VALUE) SetNamedPipeHandleState(client, &mode, nullptr, nullptr);
   return ScopedKernelHandle(client);
@@ -91,8 +91,9 @@ TEST(Win32PartsTest, HelperCommandLineQuotesOnlyAPathWithASpace) {
                                            L"C:\\Program Files\\Zet\\demo.exe")
                              .c_str()),
             L"\"C:\\Zet Setup\\64bitrunning.exe\" C:\\Program Files\\Zet\\demo.exe");
-  EXPECT_EQ(std::wstring(helperCommandLine(L"C:\\Setup\\64bitrunning.exe", L"C:\\a b\\c.exe").c_str()),
-            L"C:\\Setup\\64bitrunning.exe C:\\a b\\c.exe");
+  EXPECT_EQ(
+      std::wstring(helperCommandLine(L"C:\\Setup\\64bitrunning.exe", L"C:\\a b\\c.exe").c_str()),
+      L"C:\\Setup\\64bitrunning.exe C:\\a b\\c.exe");
   const std::wstring longPath(900, L'x');
   EXPECT_EQ(helperCommandLine(L"C:\\h.exe", longPath.c_str()).length(), 779u);
 }

@@ -26,5 +26,6 @@ CurrentFolder::CurrentFolder(const TempDir& dir) {
 }
 
 CurrentFolder::~CurrentFolder() {
-  if (!previous_.empty() && chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previous_;
+  if (!previous_.empty() && chdir(previous_.c_str()) != 0)
+    ADD_FAILURE() << "cannot return to " << previous_;
 }

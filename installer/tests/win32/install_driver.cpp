@@ -46,15 +46,16 @@ std::string utf8(const wchar_t* text) {
 }
 
 // Starts program with its folder as the working folder; null on failure.
-HANDLE start(const std::wstring& program, const std::wstring& arguments, const std::wstring& folder) {
+HANDLE start(const std::wstring& program, const std::wstring& arguments,
+             const std::wstring& folder) {
   std::wstring commandLine = L"\"" + program + L"\"" + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                       folder.c_str(), &startup, &process)) {
-    std::fprintf(stderr, "install_driver: cannot start %s (error %lu)\n", utf8(program.c_str()).c_str(),
-                 GetLastError());
+    std::fprintf(stderr, "install_driver: cannot start %s (error %lu)\n",
+                 utf8(program.c_str()).c_str(), GetLastError());
     return nullptr;
   }
   CloseHandle(process.hThread);
@@ -123,8 +124,9 @@ int wmain(int argc, wchar_t** argv) {
     return damagePack(argv[2], static_cast<int>(std::wcstol(argv[3], nullptr, 10)));
   }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: install_driver INSTALLER_DIR INSTALL_PATH [--bits 32|64] [--desktop 0|1] "
-                         "[--version N] [--length N] [--attempts N] [--via-relay]\n");
+    std::fprintf(stderr,
+                 "usage: install_driver INSTALLER_DIR INSTALL_PATH [--bits 32|64] [--desktop 0|1] "
+                 "[--version N] [--length N] [--attempts N] [--via-relay]\n");
     return 2;
   }
   const std::wstring installerDir = argv[1];
@@ -175,8 +177,9 @@ int wmain(int argc, wchar_t** argv) {
 
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  ScopedKernelHandle child(viaRelay ? start(self, L" --relay \"" + installerDir + L"\"", installerDir)
-                                    : start(installerDir + L"\\installer.exe", installerArguments, installerDir));
+  ScopedKernelHandle child(
+      viaRelay ? start(self, L" --relay \"" + installerDir + L"\"", installerDir)
+               : start(installerDir + L"\\installer.exe", installerArguments, installerDir));
   if (!child) return 2;
 
   bool written = false;
@@ -192,7 +195,8 @@ int wmain(int argc, wchar_t** argv) {
     writeValue(pipe.get(), bits);
     writeValue(pipe.get(), desktop);
     writeValue(pipe.get(), length);
-    if (!installPath.empty()) writeMessage(pipe.get(), installPath.data(), static_cast<DWORD>(installPath.size()));
+    if (!installPath.empty())
+      writeMessage(pipe.get(), installPath.data(), static_cast<DWORD>(installPath.size()));
     SetupValueBytes value = {};
     DWORD got = 0;
     while (ReadFile(pipe.get(), value.data(), value.size(), &got, nullptr) && got == value.size()) {

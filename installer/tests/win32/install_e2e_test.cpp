@@ -26,13 +26,14 @@ const char kGuid[] = "{E2E5C0DE-7A11-4D3B-8F00-5A17E2E0C0DE}";
 const char kProductName[] = "ZetE2E";
 const char kDisplayName[] = "Zet E2E Tool";
 const wchar_t kUninstallKey[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{E2E5C0DE-7A11-4D3B-8F00-5A17E2E0C0DE}";
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{E2E5C0DE-7A11-4D3B-8F00-"
+    L"5A17E2E0C0DE}";
 
 std::string properties() {
   return std::string("companyName = ZetE2ECo\n") +
          "companyDisplayName = Zet E2E Company\n"
-         "productName = " + kProductName + "\n" +
-         "productDisplayName = " + kDisplayName + "\n" +
+         "productName = " +
+         kProductName + "\n" + "productDisplayName = " + kDisplayName + "\n" +
          "productGUID = " + kGuid + "\n" +
          "displayVersion = 3.1.4\n"
          "versionMajor = 3\n"
@@ -64,7 +65,8 @@ std::string binFolder() {
 
 std::string desktopLink() {
   WideText link;
-  combinePath(link, shellFolder(kShellFolderDesktop).c_str(), wide(std::string(kDisplayName) + ".lnk").c_str());
+  combinePath(link, shellFolder(kShellFolderDesktop).c_str(),
+              wide(std::string(kDisplayName) + ".lnk").c_str());
   return toUtf8(link.c_str()).c_str();
 }
 
@@ -90,8 +92,9 @@ bool addPayload(const std::string& exe, const std::map<int, std::vector<std::uin
   HANDLE update = BeginUpdateResourceW(wide(exe).c_str(), FALSE);
   if (update == nullptr) return false;
   for (const auto& [id, bytes] : packs) {
-    if (!UpdateResourceW(update, L"IPRT", MAKEINTRESOURCEW(id), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
-                         const_cast<std::uint8_t*>(bytes.data()), static_cast<DWORD>(bytes.size()))) {
+    if (!UpdateResourceW(
+            update, L"IPRT", MAKEINTRESOURCEW(id), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+            const_cast<std::uint8_t*>(bytes.data()), static_cast<DWORD>(bytes.size()))) {
       EndUpdateResourceW(update, TRUE);
       return false;
     }
@@ -110,8 +113,8 @@ Outcome run(const std::string& program, const std::string& arguments, const std:
             const std::string& outputFile) {
   Outcome outcome;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  ScopedKernelHandle output(CreateFileW(wide(outputFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ScopedKernelHandle output(CreateFileW(wide(outputFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   EXPECT_TRUE(static_cast<bool>(output));
   std::wstring commandLine = L"\"" + wide(program) + L"\" " + wide(arguments);
   STARTUPINFOW startup{};
@@ -143,7 +146,8 @@ std::string registryText(HKEY key, const wchar_t* name, DWORD& type) {
   wchar_t data[520] = {};
   DWORD size = sizeof data - sizeof(wchar_t);
   type = 0;
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS) {
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
+      ERROR_SUCCESS) {
     return "<missing>";
   }
   return toUtf8(reinterpret_cast<const WideChar*>(data)).c_str();
@@ -184,16 +188,17 @@ class InstallEndToEnd : public ::testing::Test {
     installPath_ = backslashes(dir_ / "Program Files/Zet E2E");
     writeFile(setup_ + "/install.properties", properties());
     writeFile(setup_ + "/uninstall.exe", "MZ stand-in uninstaller");
-    ASSERT_TRUE(copyFileUtf8((bin_ + "/installer.exe").c_str(), (setup_ + "/installer.exe").c_str()));
+    ASSERT_TRUE(
+        copyFileUtf8((bin_ + "/installer.exe").c_str(), (setup_ + "/installer.exe").c_str()));
     const std::string plugin = readFile(bin_ + "/install_test_plugin.dll");
     ASSERT_NE(plugin, "<missing>");
     const std::string pluginDependency = readFile(bin_ + "/install_test_plugin_dep.dll");
     ASSERT_NE(pluginDependency, "<missing>");
     const std::map<int, std::vector<std::uint8_t>> packs = {
-        {1, buildTestPack({folderEntry(""), folderEntry("bin"),
-                           storedEntry("bin/tool.exe", "32-bit tool")})},
-        {2, buildTestPack({folderEntry(""), folderEntry("bin"),
-                           storedEntry("bin/tool.exe", "64-bit tool")})},
+        {1, buildTestPack(
+                {folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "32-bit tool")})},
+        {2, buildTestPack(
+                {folderEntry(""), folderEntry("bin"), storedEntry("bin/tool.exe", "64-bit tool")})},
         {3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "read me")})},
         {4, buildTestPack({folderEntry(""), storedEntry("common.dat", "common")})},
         {5, buildTestPack({folderEntry(""), storedEntry("local.dat", "local")})},
@@ -210,8 +215,8 @@ class InstallEndToEnd : public ::testing::Test {
   // machine can take longer to start a process than the front end's 400 ms.
   Outcome drive(const std::string& options) {
     return run(bin_ + "/install_driver.exe",
-               "\"" + backslashes(setup_) + "\" \"" + installPath_ + "\" --attempts 500 " + options, setup_,
-               dir_ / "progress.txt");
+               "\"" + backslashes(setup_) + "\" \"" + installPath_ + "\" --attempts 500 " + options,
+               setup_, dir_ / "progress.txt");
   }
 
   TempDir dir_;
@@ -246,19 +251,23 @@ TEST_F(InstallEndToEnd, InstallsEachBuildThroughThePipe) {
     EXPECT_EQ(readFile(install + "/bin/tool.exe"), bits == 64 ? "64-bit tool" : "32-bit tool");
     EXPECT_EQ(readFile(install + "/readme.txt"), "read me");
     EXPECT_EQ(readFile(install + "/uninstall.exe"), "MZ stand-in uninstaller");
-    EXPECT_EQ(readFile(std::string(shellFolderPath(kShellFolderCommonAppData, kProductName).c_str()) + "/common.dat"),
-              "common");
-    EXPECT_EQ(readFile(std::string(shellFolderPath(kShellFolderLocalAppData, kProductName).c_str()) + "/local.dat"),
-              "local");
-    EXPECT_EQ(readFile(std::string(shellFolderPath(kShellFolderDocuments, kProductName).c_str()) + "/doc.txt"),
+    EXPECT_EQ(
+        readFile(std::string(shellFolderPath(kShellFolderCommonAppData, kProductName).c_str()) +
+                 "/common.dat"),
+        "common");
+    EXPECT_EQ(
+        readFile(std::string(shellFolderPath(kShellFolderLocalAppData, kProductName).c_str()) +
+                 "/local.dat"),
+        "local");
+    EXPECT_EQ(readFile(std::string(shellFolderPath(kShellFolderDocuments, kProductName).c_str()) +
+                       "/doc.txt"),
               "document");
     EXPECT_FALSE(fileExists(temporaryProductFolder().c_str())) << "temporary folder left behind";
     // Once, with its import found beside it in the temporary folder.
     EXPECT_EQ(readFile(setup_ + "/plugin-called.txt"), "called\n") << "postInstall runs once";
 
-    const std::string expectedManifest = std::string("VERSION-1\n") +
-        "GUID " + kGuid + "\n" +
-        "PRODUCT " + kProductName + "\n" +
+    const std::string expectedManifest =
+        std::string("VERSION-1\n") + "GUID " + kGuid + "\n" + "PRODUCT " + kProductName + "\n" +
         "NAME " + kDisplayName + "\n" +
         "PF \n"
         "PF bin\n"
@@ -271,13 +280,13 @@ TEST_F(InstallEndToEnd, InstallsEachBuildThroughThePipe) {
         "UD \n"
         "UD doc.txt\n"
         "PF uninstall.exe\n"
-        "RK HKLM SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + kGuid + "\n" +
-        "AP " + slashes(desktopLink()) + "\n" +
-        "PF uninstall.info\n";
+        "RK HKLM SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
+        kGuid + "\n" + "AP " + slashes(desktopLink()) + "\n" + "PF uninstall.info\n";
     EXPECT_EQ(readFile(install + "/uninstall.info"), expectedManifest);
 
     HKEY opened = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &opened), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &opened),
+              ERROR_SUCCESS);
     ScopedRegistryKey key(opened);
     const struct {
       const wchar_t* name;
@@ -314,14 +323,15 @@ TEST_F(InstallEndToEnd, InstallsEachBuildThroughThePipe) {
 
     ScopedComInitializer com;
     ComPtr<IShellLinkW> link;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                           link.receiveVoid())));
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_IShellLinkW, link.receiveVoid())));
     ComPtr<IPersistFile> file;
     ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.receiveVoid())));
     ASSERT_TRUE(SUCCEEDED(file->Load(wide(desktopLink()).c_str(), STGM_READ))) << desktopLink();
     wchar_t target[MAX_PATH] = {};
     ASSERT_TRUE(SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0)));
-    EXPECT_STREQ(toUtf8(reinterpret_cast<const WideChar*>(target)).c_str(), (installPath_ + "\\bin\\tool.exe").c_str());
+    EXPECT_STREQ(toUtf8(reinterpret_cast<const WideChar*>(target)).c_str(),
+                 (installPath_ + "\\bin\\tool.exe").c_str());
     wchar_t description[MAX_PATH] = {};
     link->GetDescription(description, MAX_PATH);
     EXPECT_STREQ(toUtf8(reinterpret_cast<const WideChar*>(description)).c_str(), kDisplayName);
@@ -361,7 +371,8 @@ TEST_F(InstallEndToEnd, RefusedRunsChangeNothing) {
 TEST_F(InstallEndToEnd, AFailedFreshInstallLeavesNothing) {
   const std::string parent = dir_ / "Program Files/Zet Parent";
   installPath_ = backslashes(parent + "/Zet E2E");
-  std::vector<std::uint8_t> damaged = buildTestPack({folderEntry(""), storedEntry("doc.txt", "dddd")});
+  std::vector<std::uint8_t> damaged =
+      buildTestPack({folderEntry(""), storedEntry("doc.txt", "dddd")});
   damaged[16] ^= 0xFF;
   ASSERT_TRUE(addPayload(setup_ + "/installer.exe", {{7, damaged}}));
   const std::string log = dir_ / "install.log";
@@ -377,8 +388,11 @@ TEST_F(InstallEndToEnd, AFailedFreshInstallLeavesNothing) {
   EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE));
   EXPECT_FALSE(keyExists(HKEY_CURRENT_USER));
   const std::string text = readFile(log);
-  EXPECT_NE(text.find("Installing Zet E2E Tool into " + installPath_ + "\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Pack 7 failed at doc.txt: a file does not match its checksum"), std::string::npos) << text;
+  EXPECT_NE(text.find("Installing Zet E2E Tool into " + installPath_ + "\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Pack 7 failed at doc.txt: a file does not match its checksum"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("Installer finished with exit code 9: "), std::string::npos) << text;
 }
 
@@ -400,8 +414,9 @@ TEST_F(InstallEndToEnd, MissingInstallPropertiesExitsWith7) {
   ASSERT_TRUE(copyFileUtf8((setup_ + "/installer.exe").c_str(), (bare + "/installer.exe").c_str()));
   // Started on its own, and by the driver (which then has no pipe to serve).
   EXPECT_EQ(run(bare + "/installer.exe", "", bare, dir_ / "bare.txt").exitCode, 7u);
-  const Outcome outcome = run(bin_ + "/install_driver.exe",
-                              "\"" + backslashes(bare) + "\" \"" + installPath_ + "\"", bare, dir_ / "bare.txt");
+  const Outcome outcome =
+      run(bin_ + "/install_driver.exe", "\"" + backslashes(bare) + "\" \"" + installPath_ + "\"",
+          bare, dir_ / "bare.txt");
   EXPECT_EQ(outcome.exitCode, 7u);
   EXPECT_TRUE(outcome.progress.empty());
   EXPECT_FALSE(fileExists(installPath_.c_str()));

@@ -57,7 +57,8 @@ struct Registration : ::testing::Test {
 
 TEST_F(Registration, KeyPathIsTheUninstallKeyAndTheGuid) {
   EXPECT_STREQ(toUtf8(key.c_str()).c_str(),
-               "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}");
+               "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{0D2F6C1A-5E47-4B1B-9C3E-"
+               "7A8B9C0D1E2F}");
   EXPECT_TRUE(uninstallKeyPath(nullptr).empty());
   EXPECT_TRUE(uninstallKeyPath("").empty());
 }
@@ -78,11 +79,12 @@ TEST_F(Registration, OverwritesAnEarlierKeyKeepsOtherValuesAndRecordsTheRoot) {
   DWORD size = 0;
   DWORD estimated = 0;
   size = sizeof estimated;
-  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"EstimatedSize", RRF_RT_REG_DWORD, nullptr,
-                         &estimated, &size),
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"EstimatedSize", RRF_RT_REG_DWORD,
+                         nullptr, &estimated, &size),
             ERROR_SUCCESS);
   EXPECT_EQ(estimated, 1504u);
-  EXPECT_EQ(linesOf(manifest), std::vector<std::string>{"RK HKCU " + std::string(toUtf8(key.c_str()).c_str()) + "\n"});
+  EXPECT_EQ(linesOf(manifest),
+            std::vector<std::string>{"RK HKCU " + std::string(toUtf8(key.c_str()).c_str()) + "\n"});
 }
 
 TEST_F(Registration, KeyThatCannotBeMadeIsLoggedAndRecordsNothing) {
@@ -92,8 +94,9 @@ TEST_F(Registration, KeyThatCannotBeMadeIsLoggedAndRecordsNothing) {
   // A root handle that names no open key: the create fails.
   HKEY bogus = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x7654321));
   EXPECT_THROW(RegistryKey(bogus, key.c_str()), int);
-  EXPECT_TRUE(log.contains("RegistryKey - error opening key: SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
-                           "Uninstall\\{0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\n"));
+  EXPECT_TRUE(
+      log.contains("RegistryKey - error opening key: SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
+                   "Uninstall\\{0D2F6C1A-5E47-4B1B-9C3E-7A8B9C0D1E2F}\n"));
 
   const auto noGuid = loadSettings(dir, "productName = P\n", "noguid.properties");
   InstallContext other(*noGuid, pipe, request);
@@ -122,8 +125,8 @@ TEST(DesktopShortcut, ReplacesAnEarlierLinkAndRecordsItsPath) {
   EXPECT_NE(readFile(linkPath), "not a link");
 
   ComPtr<IShellLinkW> shellLink;
-  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                         shellLink.receiveVoid())));
+  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IShellLinkW, shellLink.receiveVoid())));
   {
     ComPtr<IPersistFile> file;
     ASSERT_TRUE(SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, file.receiveVoid())));

@@ -21,7 +21,8 @@ namespace {
 
 std::wstring wide(const std::string& utf8) {
   std::wstring out;
-  for (char c : utf8) out += static_cast<wchar_t>(c == '/' ? '\\' : c);  // the test folders are ASCII
+  for (char c : utf8)
+    out += static_cast<wchar_t>(c == '/' ? '\\' : c);  // the test folders are ASCII
   return out;
 }
 
@@ -35,8 +36,8 @@ struct Descriptor {
 
 void readDescriptor(const std::wstring& path, Descriptor& d) {
   ASSERT_EQ(GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT,
-                                  OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &d.owner, nullptr,
-                                  &d.dacl, nullptr, &d.memory),
+                                  OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &d.owner,
+                                  nullptr, &d.dacl, nullptr, &d.memory),
             static_cast<DWORD>(ERROR_SUCCESS));
   DWORD revision = 0;
   ASSERT_TRUE(GetSecurityDescriptorControl(d.memory, &d.control, &revision));
@@ -69,23 +70,24 @@ std::string describe(const Descriptor& d) {
   const char* owner = IsWellKnownSid(d.owner, WinBuiltinAdministratorsSid) ? "Administrators"
                       : IsWellKnownSid(d.owner, WinLocalSystemSid)         ? "SYSTEM"
                                                                            : "other";
-  return std::string("owner ") + owner + ((d.control & SE_DACL_PROTECTED) ? ", protected\n" : ", inherits\n") +
-         entries(d.dacl);
+  return std::string("owner ") + owner +
+         ((d.control & SE_DACL_PROTECTED) ? ", protected\n" : ", inherits\n") + entries(d.dacl);
 }
 
 // The descriptor the folder is made with, read back through the system's
 // own parser: what Windows stores on the folder.
 TEST(TemporaryFolder, AdministratorsOnlyDescriptorIsTheirsAlone) {
   Descriptor d;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsOnlySddl, SDDL_REVISION_1,
-                                                                   &d.memory, nullptr));
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      kAdministratorsOnlySddl, SDDL_REVISION_1, &d.memory, nullptr));
   BOOL present = FALSE, defaulted = FALSE;
   ASSERT_TRUE(GetSecurityDescriptorDacl(d.memory, &present, &d.dacl, &defaulted));
   ASSERT_TRUE(GetSecurityDescriptorOwner(d.memory, &d.owner, &defaulted));
   DWORD revision = 0;
   ASSERT_TRUE(GetSecurityDescriptorControl(d.memory, &d.control, &revision));
   // Full access (0x1f01ff), inherited by files (1) and folders (2).
-  EXPECT_EQ(describe(d), "owner Administrators, protected\nAdministrators 001f01ff 03\nSYSTEM 001f01ff 03\n");
+  EXPECT_EQ(describe(d),
+            "owner Administrators, protected\nAdministrators 001f01ff 03\nSYSTEM 001f01ff 03\n");
 }
 
 TEST(TemporaryFolder, IsMadeAnewAndHeld) {
@@ -96,15 +98,17 @@ TEST(TemporaryFolder, IsMadeAnewAndHeld) {
   // Wine keeps no descriptor of its own for a folder on a Unix file
   // system: it answers with one made from the Unix mode. Shown, not checked.
   Descriptor seen;
-  ASSERT_EQ(GetSecurityInfo(held.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                            &seen.owner, nullptr, &seen.dacl, nullptr, &seen.memory),
+  ASSERT_EQ(GetSecurityInfo(held.get(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &seen.owner,
+                            nullptr, &seen.dacl, nullptr, &seen.memory),
             static_cast<DWORD>(ERROR_SUCCESS));
   DWORD revision = 0;
   GetSecurityDescriptorControl(seen.memory, &seen.control, &revision);
   std::printf("the folder as the system reports it: %s", describe(seen).c_str());
 
   // Made anew only: a folder that is there already is refused.
-  EXPECT_FALSE(static_cast<bool>(createHeldFolder(folder.c_str(), FolderAccess::AdministratorsOnly)));
+  EXPECT_FALSE(
+      static_cast<bool>(createHeldFolder(folder.c_str(), FolderAccess::AdministratorsOnly)));
   EXPECT_FALSE(static_cast<bool>(createHeldFolder(folder.c_str(), FolderAccess::UserDefault)));
 
   // Held: it cannot be moved away and replaced while the handle is open.
@@ -131,7 +135,8 @@ TEST(TemporaryFolder, UserDefaultInheritsFromItsParent) {
 
 TEST(TemporaryFolder, WhatWineSaysOfTheToken) {
   const TokenRights rights = processTokenRights();
-  std::printf("token: elevated %d, Administrators enabled %d\n", rights.elevated, rights.administratorsEnabled);
+  std::printf("token: elevated %d, Administrators enabled %d\n", rights.elevated,
+              rights.administratorsEnabled);
   EXPECT_TRUE(rights.administratorsEnabled) << "the tests' user is an administrator";
 }
 
@@ -145,7 +150,8 @@ TEST(PluginLoading, ImportsComeFromThePluginsOwnFolder) {
   bin.resize(bin.find_last_of(L'\\'));
   TempDir dir;
   const std::wstring folder = wide(dir.path());
-  ASSERT_TRUE(CopyFileW((bin + L"\\install_test_plugin.dll").c_str(), (folder + L"\\install-plugin.dll").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((bin + L"\\install_test_plugin.dll").c_str(),
+                        (folder + L"\\install-plugin.dll").c_str(), FALSE));
   ASSERT_TRUE(CopyFileW((bin + L"\\install_test_plugin_dep.dll").c_str(),
                         (folder + L"\\install_test_plugin_dep.dll").c_str(), FALSE));
   restrictDllSearchToSystem();

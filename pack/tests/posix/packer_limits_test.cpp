@@ -29,7 +29,10 @@ TEST(PackerNames, NamesThatDifferOnlyInCaseAreRefused) {
       {"Cyrillic", "\xD0\x94\xD0\xB0.txt", "\xD0\xB4\xD0\x90.txt", true},         // Да, дА
       {"Greek final sigma", "\xCE\xA3.txt", "\xCF\x82.txt", true},                // Σ, ς
       {"folders", "Caf\xC3\x89/a", "caf\xC3\xA9/b", true},                        // CafÉ, café
-      {"sharp s is not ss", "stra\xC3\x9F" "e.txt", "strasse.txt", false},
+      {"sharp s is not ss",
+       "stra\xC3\x9F"
+       "e.txt",
+       "strasse.txt", false},
       {"accents are letters", "e.txt", "\xC3\xA9.txt", false},
   };
   for (const auto& c : cases) {

@@ -40,17 +40,21 @@ bool show(const wchar_t* path) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   if (VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed) {
-    std::printf("%s fixed.FileVersion=%s\n", name.c_str(), numbers(fixed->dwFileVersionMS, fixed->dwFileVersionLS).c_str());
+    std::printf("%s fixed.FileVersion=%s\n", name.c_str(),
+                numbers(fixed->dwFileVersionMS, fixed->dwFileVersionLS).c_str());
     std::printf("%s fixed.ProductVersion=%s\n", name.c_str(),
                 numbers(fixed->dwProductVersionMS, fixed->dwProductVersionLS).c_str());
-    std::printf("%s fixed.FileType=%lu\n", name.c_str(), static_cast<unsigned long>(fixed->dwFileType));
-    std::printf("%s fixed.FileOS=0x%lx\n", name.c_str(), static_cast<unsigned long>(fixed->dwFileOS));
+    std::printf("%s fixed.FileType=%lu\n", name.c_str(),
+                static_cast<unsigned long>(fixed->dwFileType));
+    std::printf("%s fixed.FileOS=0x%lx\n", name.c_str(),
+                static_cast<unsigned long>(fixed->dwFileOS));
   }
   for (const wchar_t* key : {L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName",
                              L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
     const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
     wchar_t* value = nullptr;
-    if (VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) && value)
+    if (VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) &&
+        value)
       std::printf("%s %s=%s\n", name.c_str(), utf8(key).c_str(), utf8(value).c_str());
   }
   return true;

@@ -13,7 +13,8 @@ namespace {
 
 std::wstring wide(const std::string& utf8) {
   std::wstring out(utf8.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], static_cast<int>(out.size()));
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], static_cast<int>(out.size()));
   out.resize(n > 0 ? n - 1 : 0);
   for (wchar_t& c : out)
     if (c == L'/') c = L'\\';
@@ -31,7 +32,9 @@ TEST(CarriedFiles, AreWrittenUnderTheirNames) {
   makeFolder(temp / "out");
   ASSERT_TRUE(extractCarriedFiles(GetModuleHandleW(nullptr), pathOf(temp / "out")));
   EXPECT_EQ(readFile(temp / "out/frontend.exe"), "MZ stand-in\n");
-  EXPECT_EQ(readFile(temp / "out/notes \xc3\xbc.txt"), "gr\xc3\xbc\xc3\x9f" "e\n");
+  EXPECT_EQ(readFile(temp / "out/notes \xc3\xbc.txt"),
+            "gr\xc3\xbc\xc3\x9f"
+            "e\n");
 }
 
 TEST(CarriedFiles, NeverOpenAFileThatExists) {
@@ -54,12 +57,15 @@ TEST(CarriedFiles, NamesArePlainFileNames) {
     const wchar_t* name;
     bool plain;
   } cases[] = {
-      {L"frontend.exe", true}, {L"uninstall \u00fc.exe", true}, {L".hidden", true},
-      {L"", false},            {L".", false},                   {L"..", false},
-      {L"..\\x.exe", false},   {L"a/b", false},                 {L"C:x", false},
-      {L"file:stream", false}, {L"line\nfeed", false},
+      {L"frontend.exe", true}, {L"uninstall \u00fc.exe", true},
+      {L".hidden", true},      {L"", false},
+      {L".", false},           {L"..", false},
+      {L"..\\x.exe", false},   {L"a/b", false},
+      {L"C:x", false},         {L"file:stream", false},
+      {L"line\nfeed", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(isPlainFileName(c.name), c.plain) << testing::PrintToString(std::wstring(c.name));
+  for (const auto& c : cases)
+    EXPECT_EQ(isPlainFileName(c.name), c.plain) << testing::PrintToString(std::wstring(c.name));
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ TEST(ExtractionFolder, IsNewAndNeverOneThatExists) {
   ASSERT_TRUE(createExtractionFolder(parent.c_str(), &scripted, folder));
   EXPECT_EQ(narrow(folder.c_str()), temp / "setup-0123456789abcdef");
   EXPECT_EQ(drawn, 3u);
-  EXPECT_EQ(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+            FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(readFile(temp / "setup-00000000000000ab/planted.exe"), "planted");
   EXPECT_EQ(readFile(temp / "setup-00000000000000cd"), "a file");
   EXPECT_TRUE(removeFolderTree(folder));

@@ -10,7 +10,8 @@
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) return 2;
   // As data, for its resources: nothing of it runs.
-  const HMODULE setup = LoadLibraryExW(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  const HMODULE setup =
+      LoadLibraryExW(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   SetupPath folder;
   if (setup == nullptr || !folder.append(argv[2])) return 1;
   return extractCarriedFiles(setup, folder) ? 0 : 1;

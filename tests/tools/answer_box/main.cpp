@@ -92,7 +92,8 @@ int wmain(int argc, wchar_t** argv) {
         id = IDOK;
         button = GetDlgItem(box, id);
       }
-      const bool anyButton = GetDlgItem(box, IDYES) || GetDlgItem(box, IDNO) || GetDlgItem(box, IDOK);
+      const bool anyButton =
+          GetDlgItem(box, IDYES) || GetDlgItem(box, IDNO) || GetDlgItem(box, IDOK);
       if (!found.text.empty() && anyButton) break;
     }
     if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {

@@ -112,10 +112,8 @@ struct Check {
   // True once what must be gone is gone.
   bool gone() const {
     switch (kind) {
-      case kPath:
-        return GetFileAttributesW(what.c_str()) == INVALID_FILE_ATTRIBUTES;
-      case kKey:
-        return !keyExists(what);
+      case kPath: return GetFileAttributesW(what.c_str()) == INVALID_FILE_ATTRIBUTES;
+      case kKey: return !keyExists(what);
       case kNew:
         for (const std::wstring& name : matches(what)) {
           if (before.count(name) == 0) return false;
@@ -140,7 +138,8 @@ void noteProcesses(Watch& watch) {
     ULONG_PTR more[63];
   } ids{};
   ids.list.NumberOfAssignedProcesses = 64;
-  if (!QueryInformationJobObject(watch.job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) {
+  if (!QueryInformationJobObject(watch.job, JobObjectBasicProcessIdList, &ids, sizeof ids,
+                                 nullptr)) {
     return;
   }
   for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
