@@ -52,8 +52,10 @@ int PackWriter::append(std::size_t index, const Compression& job) {
   std::size_t count = job.storedSize;
   Packer::Storage how = Packer::Storage::kCompressed;
   if (job.code != 0) {
-    Log::write("LOG", "Unable to compress %s - %d. Writing file uncompressed\n", entry.path.c_str(),
-               job.code);
+    if (compressing_) {
+      Log::write("LOG", "Unable to compress %s - %d. Writing file uncompressed\n", entry.path.c_str(),
+                 job.code);
+    }
     bytes = job.data;
     count = job.size;
     how = job.code == kLzmaOutOfMemory ? Packer::Storage::kOutOfMemory
@@ -97,7 +99,12 @@ int PackWriter::writeOnThisThread() {
     job.size = file->size();
     limit = nextOutputLimit(limit, job.size);
     job.limit = limit;
-    compressIn(job, encoder, work_);
+    if (compressing_) {
+      compressIn(job, encoder, work_);
+    } else {
+      job.checksum = packChecksum(job.data, job.size);
+      job.code = kLzmaOutputFull;  // stored as it is
+    }
     const int result = append(i, job);
     if (result != Packer::kPacked) return result;
   }
@@ -184,7 +191,8 @@ int PackWriter::writeDirectoryAndHeader() {
   return Packer::kPacked;
 }
 
-int PackWriter::run(unsigned jobs) {
+int PackWriter::run(unsigned jobs, bool compressing) {
+  compressing_ = compressing;
   // Placeholder for the header, so that the first data offset is 16.
   const std::uint8_t placeholder[PackFormat::kHeaderSize] = {};
   if (out_.write(placeholder, sizeof placeholder) != sizeof placeholder) {

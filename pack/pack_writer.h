@@ -25,11 +25,12 @@ class PackWriter {
         listener_(listener) {}
 
   // Writes the whole pack with `jobs` compressing threads (0 or 1: on this
-  // one) and completes the output. Returns a Packer::PackResult; the
-  // failure says what failed. Raises Thread::start_error when a thread
-  // cannot be started and std::bad_alloc when memory runs out for the
-  // run's own records; the output is then left incomplete.
-  int run(unsigned jobs);
+  // one), or every file stored as it is when not compressing, and
+  // completes the output. Returns a Packer::PackResult; the failure says
+  // what failed. Raises Thread::start_error when a thread cannot be started
+  // and std::bad_alloc when memory runs out for the run's own records; the
+  // output is then left incomplete.
+  int run(unsigned jobs, bool compressing = true);
 
  private:
   int writeOnThisThread();
@@ -47,4 +48,5 @@ class PackWriter {
   const std::string& packPath_;
   Packer::PackListener* listener_;
   std::uint64_t position_ = PackFormat::kHeaderSize;
+  bool compressing_ = true;
 };

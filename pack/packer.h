@@ -89,6 +89,10 @@ class Packer {
   // The outcome is the same for any count and any budget.
   void setUnpackWorkers(unsigned count, std::size_t inFlightBytes = 0);
 
+  // Whether pack compresses the files (the default) or stores every one
+  // as it is, for a pack that is compressed as a whole afterwards.
+  void setCompressing(bool compressing);
+
   // Unpacks the pack at bytes[0, size) into the destination, verifying
   // every file it writes; the listener may be null. Returns a Result; after
   // a failure failedPath() names the entry it stopped at.

@@ -17,4 +17,5 @@ class Packer::Impl {
   std::string failedPath;
   unsigned unpackWorkers = 0;      // 0: one per processor, at most 8
   std::size_t unpackInFlight = 0;  // 0: the pipeline's default
+  bool compressing = true;
 };

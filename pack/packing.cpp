@@ -71,6 +71,8 @@ void noteFailedPack(std::string& failedPath, const char* output) {
 
 }  // namespace
 
+void Packer::setCompressing(bool compressing) { impl_->compressing = compressing; }
+
 int Packer::pack(const char* sourceFolder, const char* packPath, unsigned jobs,
                  PackListener* listener) {
   std::string& failedPath = impl_->failedPath;
@@ -124,7 +126,8 @@ int Packer::packTree(const char* sourceFolder, const std::string& output, unsign
 
   jobs = std::min(std::min(jobs, kMaxJobs), std::max(files, 1u));
   PackOutput out(output);
-  const int result = PackWriter(entries, failure, out, output, listener).run(jobs);
+  const int result = PackWriter(entries, failure, out, output, listener)
+                         .run(impl_->compressing ? jobs : 1, impl_->compressing);
   if (result != kPacked) failedPath = failure.path;
   return result;
 }

@@ -13,6 +13,8 @@
 #   --payload   only the small-file or only the large-file payload
 #   --new-list  choose the payload files afresh and rewrite the lists
 #   --keep      keep the work folder build/bench-install (logs, outputs)
+#   --build-flags "FLAGS"  build-installer's options for this project's
+#               installer (e.g. --solid)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,7 +24,8 @@ runs=3
 payloads="small large"
 new_list=
 keep=
-usage() { sed -n '2,15s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+build_flags=
+usage() { sed -n '2,18s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) [ $# -ge 2 ] && [ "$2" -ge 1 ] 2>/dev/null || usage; runs=$2; shift ;;
@@ -33,6 +36,7 @@ while [ $# -gt 0 ]; do
       shift ;;
     --new-list) new_list=1 ;;
     --keep) keep=1 ;;
+    --build-flags) [ $# -ge 2 ] || usage; build_flags=$2; shift ;;
     *) usage ;;
   esac
   shift
@@ -247,7 +251,8 @@ build_ours() {  # build_ours NAME RUN
   rm -rf "$work/out/ours-$1"
   local t0 t1
   t0=$(now)
-  ZET_QUIET=1 "$root/scripts/build-installer" "$work/product-$1" "$work/out/ours-$1" \
+  # shellcheck disable=SC2086 # (the flags are words)
+  ZET_QUIET=1 "$root/scripts/build-installer" $build_flags "$work/product-$1" "$work/out/ours-$1" \
     > "$work/logs/build-ours-$1-$2.log" 2>&1 || die "build-installer failed (see $work/logs/build-ours-$1-$2.log)"
   t1=$(now)
   add "$1" ours build "$(elapsed "$t0" "$t1")"
@@ -273,10 +278,23 @@ install_and_remove() {  # install_and_remove NAME TOOL RUN
   mkdir -p "$(dirname "$target")"
   snapshot "$work/logs/before-$tag"
   local result
+  # What setup.exe does first, timed as a step of its own: its files
+  # unpacked into a folder (unpack_setup.exe), from which installer.exe
+  # then runs.
+  local from=$work/out/ours-$name
+  if [ "$tool" = ours ] && [ -f "$from/setup.exe" ]; then
+    from=$work/out/unpacked-$tag
+    mkdir -p "$from"
+    result=$(timed "$work/logs/unpack-$tag.log" 600 "$(winpath "$root/build/win32/bin/unpack_setup.exe")" \
+      "\"$(winpath "$work/out/ours-$name/setup.exe")\"" "\"$(winpath "$from")\"")
+    read -r seconds code boxes processes <<< "$result"
+    [ "${code:-x}" = 0 ] || die "unpacking our setup.exe of $name failed: $(cat "$work/logs/unpack-$tag.log")"
+    add "$name" ours unpack "$seconds"
+  fi
   case "$tool" in
     ours)
       result=$(timed "$work/logs/install-$tag.log" 600 "$(winpath "$root/build/win32/bin/install_driver.exe")" \
-        "\"$(winpath "$work/out/ours-$name")\"" "\"$target_win\"" --bits 32 --desktop 0 --attempts 1500) ;;
+        "\"$(winpath "$from")\"" "\"$target_win\"" --bits 32 --desktop 0 --attempts 1500) ;;
     nsis)
       result=$(timed "$work/logs/install-$tag.log" 600 "$(winpath "$work/out/nsis-$name/setup.exe")" \
         /S "/D=$target_win") ;;
@@ -290,6 +308,7 @@ install_and_remove() {  # install_and_remove NAME TOOL RUN
   add "$name" "$tool" install "$seconds"
   add "$name" "$tool" install-processes "$processes"
   check_installed "$target" "$name" "$tool"
+  [ "$from" = "$work/out/ours-$name" ] || rm -rf "$from"
 
   # The silent uninstalls run as a deployment tool runs them: the registered
   # QuietUninstallString as it stands.
@@ -408,6 +427,12 @@ for name in $payloads; do
   fi
   nsis_size=$(size_of "$work/out/nsis-$name")
   echo "| | output size | $(mib "$ours_size") MiB | $(mib "$nsis_size") MiB | $(awk -v a="$ours_size" -v b="$nsis_size" 'BEGIN { printf "%.2f", a / b }') | $(mib "${bytes[$name]}") MiB | | |"
+  if [ -n "${figure["$name ours unpack"]:-}" ]; then
+    unpack=$(median ${figure["$name ours unpack"]})
+    total=$(awk -v a="$unpack" -v b="$(median ${figure["$name ours install"]})" 'BEGIN { printf "%.2f", a + b }')
+    echo "| | setup.exe unpacks its files${build_flags:+ ($build_flags)} | $(s "$name ours unpack") | | | | | |"
+    echo "| | install with the unpacking | $total s | $(s "$name nsis install") | $(awk -v a="$total" -v b="$(median ${figure["$name nsis install"]})" 'BEGIN { printf "%.2f", a / b }') | | | ${goal["$name install"]} |"
+  fi
   echo "| | install | $(s "$name ours install") | $(s "$name nsis install") | $(ratio "$name ours install" "$name nsis install") | $(s "$name copy install") | $(to_plain "$name" install) | ${goal["$name install"]} |"
   # A deployment tool waits for the process it started; NSIS's returns
   # while its copy in %TEMP% still removes, so the removal is compared on

@@ -9,8 +9,11 @@
 # demo product (examples/demo) is packaged into a temporary folder first.
 # installer.exe is shown twice: as the win32 tree builds it, without any
 # pack, and with the product's packs inside. setup.exe is listed when
-# OUT_DIR holds one, with what it adds to the files it carries. KB are
-# 1000 bytes.
+# OUT_DIR holds one: less its packs, and what each step of its compression
+# buys (each file alone, the x86 filter, one stream: measured with xz's
+# LZMA2 at -9e; then setup-carry's stream as build-installer makes it), what
+# it adds to that stream, and the icon as frontend.exe and setup.exe carry
+# it. KB are 1000 bytes.
 #
 # The floor: two empty programs that the win32 tree's programs/ subtree
 # builds with the shipped programs' own settings (bench/size/CMakeLists.txt),
@@ -20,7 +23,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-[ $# -le 1 ] || { sed -n '2,18s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ $# -le 1 ] || { sed -n '2,21s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 
 if [ $# -eq 1 ]; then
   out=$(cd "$1" && pwd)
@@ -57,16 +60,43 @@ row "installer.exe with the product's packs" "$out/installer.exe"
 row "64bitrunning.exe" "$out/64bitrunning.exe"
 if [ -f "$out/setup.exe" ]; then
   row "setup.exe" "$out/setup.exe"
-  # What setup.exe adds to the files it carries: its own code, its
-  # resources (the product's icon among them) and the resource headers.
+  # The packs: what they add to installer.exe.
+  packs=$(( $(bytes "$out/installer.exe") - $(bytes "$bare") ))
+  less=$(( $(bytes "$out/setup.exe") - packs ))
+  printf '| **setup.exe less the %s bytes of packs it carries** | %s | %s |\n' "$packs" "$less" "$(kb "$less")"
+  # (in the order build-installer puts them into the stream)
+  names=(frontend.exe "$uninstall_name" 64bitrunning.exe install.properties installer.exe)
   carried=0
-  for name in frontend.exe installer.exe "$uninstall_name" 64bitrunning.exe install.properties; do
-    carried=$((carried + $(bytes "$out/$name")))
+  for name in "${names[@]}"; do carried=$((carried + $(bytes "$out/$name"))); done
+  printf '| the files it carries, as they are | %s | %s |\n' "$carried" "$(kb "$carried")"
+  steps=$(mktemp -d)
+  xz_size() { xz --format=raw "$@" --stdout | wc -c; }
+  alone=0 filtered=0
+  for name in "${names[@]}"; do
+    alone=$((alone + $(xz_size --lzma2=preset=9e < "$out/$name")))
+    case "$name" in
+      *.exe) filtered=$((filtered + $(xz_size --x86 --lzma2=preset=9e < "$out/$name"))) ;;
+      *) filtered=$((filtered + $(xz_size --lzma2=preset=9e < "$out/$name"))) ;;
+    esac
   done
-  overhead=$(( $(bytes "$out/setup.exe") - carried ))
-  printf '| setup.exe beyond the %s bytes it carries | %s | %s |\n' "$carried" "$overhead" "$(kb "$overhead")"
+  printf '| each compressed alone (xz, LZMA2 -9e) | %s | %s |\n' "$alone" "$(kb "$alone")"
+  printf '| each alone, the programs through the x86 filter | %s | %s |\n' "$filtered" "$(kb "$filtered")"
+  solid=$(for name in "${names[@]}"; do cat "$out/$name"; done | xz_size --x86 --lzma2=preset=9e)
+  printf '| all in one stream through the x86 filter | %s | %s |\n' "$solid" "$(kb "$solid")"
+  paths=()
+  for name in "${names[@]}"; do paths+=("$name" "$out/$name"); done
+  "$root/build/native/bin/setup-carry" "$steps" "${paths[@]}"
+  stream=$(bytes "$steps/stream.bin")
+  printf '| setup.exe'"'"'s stream (setup-carry, as build-installer makes it) | %s | %s |\n' "$stream" "$(kb "$stream")"
+  overhead=$(( $(bytes "$out/setup.exe") - stream - $(bytes "$steps/names.txt") - $(bytes "$steps/index.bin") ))
+  printf '| setup.exe beyond its stream: code, icon, manifest, version | %s | %s |\n' "$overhead" "$(kb "$overhead")"
   icon="$root/frontend/res/default.ico"
-  row "of it the default icon (frontend/res/default.ico)" "$icon"
+  row "the default icon (frontend/res/default.ico), in frontend.exe" "$icon"
+  packed_icon=$(xz_size --lzma2=preset=9e < "$icon")
+  printf '| of it in the stream (xz, alone) | %s | %s |\n' "$packed_icon" "$(kb "$packed_icon")"
+  "$root/build/native/bin/icon-png" "$icon" "$steps/setup.ico"
+  row "the icon with PNG images, in setup.exe (icon-png)" "$steps/setup.ico"
+  rm -rf "$steps"
 fi
 stub=/usr/share/nsis/Stubs/lzma-x86-unicode
 if [ -f "$stub" ]; then

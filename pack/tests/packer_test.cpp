@@ -294,6 +294,28 @@ TEST_F(PackerTest, IncompressibleFileIsStoredUncompressed) {
   EXPECT_EQ(std::memcmp(noise.data(), pack.data() + noiseEntry->entry.dataOffset, noise.size()), 0);
 }
 
+TEST_F(PackerTest, WithoutCompressingEveryFileIsStoredAsItIs) {
+  TempDir dir;
+  makeTree(dir / "src");
+  LogCapture log({"LOG"});
+  Packer packer;
+  packer.setCompressing(false);
+  ASSERT_EQ(packer.pack((dir / "src").c_str(), (dir / "p").c_str(), 4, nullptr), Packer::kPacked);
+  EXPECT_FALSE(log.contains("Unable to compress"));
+  const auto pack = readPack(dir / "p");
+  for (const Listed& item : listPack(pack)) {
+    if (item.entry.folder()) continue;
+    EXPECT_EQ(item.entry.flags, 0u) << item.name;
+    EXPECT_EQ(item.entry.storedSize, item.entry.size) << item.name;
+    const std::string content = readFile(dir / "src" + "/" + item.name);
+    EXPECT_EQ(std::memcmp(content.data(), pack.data() + item.entry.dataOffset, content.size()), 0) << item.name;
+  }
+  Packer unpacker;
+  unpacker.setDestination((dir / "out").c_str());
+  ASSERT_EQ(unpacker.unpack(nullptr, pack.size(), pack.data()), Packer::kUnpacked);
+  expectSameTree(dir / "src", dir / "out");
+}
+
 TEST_F(PackerTest, PackInsideItsOwnSourceIsLeftOut) {
   TempDir dir;
   makeFolder(dir / "src");

@@ -18,7 +18,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zetpack [--quiet] [--verbose] [--jobs N] pack SRC_DIR OUT_FILE\n"
+    "usage: zetpack [--quiet] [--verbose] [--jobs N] [--store] pack SRC_DIR OUT_FILE\n"
     "       zetpack [--quiet] [--verbose] unpack PACK_FILE DEST_DIR\n"
     "       zetpack list PACK_FILE\n"
     "       zetpack --help\n"
@@ -32,6 +32,8 @@ const char kUsage[] =
     "list     one line per entry: size, stored size, how stored, kind, name.\n"
     "\n"
     "--jobs N   compress on N threads (default: the cores that memory allows)\n"
+    "--store    store every file uncompressed (for a pack compressed as a whole\n"
+    "           afterwards, as build-installer --solid does)\n"
     "--quiet    no progress bar\n"
     "--verbose  print the packer's and unpacker's progress notes\n";
 
@@ -39,6 +41,7 @@ struct Options {
   bool quiet = false;
   bool verbose = false;
   unsigned jobs = 0;  // 0: the default
+  bool store = false;
   const char* command = nullptr;
   const char* operands[2] = {nullptr, nullptr};
   int operandCount = 0;
@@ -100,6 +103,8 @@ bool parse(int argc, char** argv, Options& options, int& status) {
         return false;
       }
       options.jobs = static_cast<unsigned>(n);
+    } else if (std::strcmp(arg, "--store") == 0) {
+      options.store = true;
     } else if (arg[0] == '-' && arg[1] != 0) {
       std::fprintf(stderr, "zetpack: unknown option %s (see zetpack --help)\n", arg);
       return false;
@@ -173,6 +178,7 @@ int runPack(const Options& options, bool showBar) {
   VerboseLog log(options.verbose, bar);
   PackProgress progress(bar);
   Packer packer;
+  packer.setCompressing(!options.store);
   const unsigned jobs = options.jobs ? options.jobs : Packer::defaultJobCount();
   const int result = packer.pack(source, output, jobs, &progress);
   if (result == Packer::kPacked) {

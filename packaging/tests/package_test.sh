@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# package_test.sh VERSION_READER_EXE BUILD_INSTALLER PRODUCT_DIR WORK_DIR
+# package_test.sh VERSION_READER_EXE BUILD_INSTALLER PRODUCT_DIR WORK_DIR UNPACK_SETUP_EXE
 #
 # What build-installer ships, checked from the outside (inside the Wine
 # environment of scripts/wine-env.sh; no display needed):
@@ -10,15 +10,19 @@
 #   2. every program's version resource, read back as Windows reads it, for
 #      the demo product and for a variant with other names and versions
 #      (and setup.exe under another name); setup.exe's icon is the
-#      product's and its manifest asks for no elevation;
+#      product's (with its images as PNG) and its manifest asks for no
+#      elevation;
 #   3. --sign with a throw-away self-signed certificate: every program
-#      verifies with osslsigncode, setup.exe carries the signed programs;
+#      verifies with osslsigncode, setup.exe carries the signed programs
+#      (unpacked by UNPACK_SETUP_EXE as setup.exe unpacks them), and a
+#      damaged setup.exe does not unpack them;
 #      without --sign nothing is signed.
 set -uo pipefail
 reader=$1
 build_installer=$2
 product=$3
 work=$4
+unpack_setup=$5
 
 . "$(dirname "$0")/../../tests/support/e2e.sh"
 programs=(setup.exe frontend.exe installer.exe uninstall.exe 64bitrunning.exe)
@@ -111,8 +115,12 @@ contains() {
 # directory entry.
 icon_image() { perl -e 'local $/; open my $f, "<:raw", $ARGV[0] or exit 2; my $d = <$f>;
                         my ($size, $offset) = unpack("V V", substr($d, 14, 8)); print "$offset $size"' "$1"; }
-for case in "$work/a/setup.exe:$(dirname "$build_installer")/../frontend/res/default.ico" \
-            "$work/signed/Grüße Setup.exe:$variant/icon.ico" "$work/signed/frontend.exe:$variant/icon.ico"; do
+# setup.exe carries the icon with its images as PNG (icon-png).
+icon_png=$(dirname "$build_installer")/../build/native/bin/icon-png
+"$icon_png" "$(dirname "$build_installer")/../frontend/res/default.ico" "$work/default-png.ico" || fail "icon-png"
+"$icon_png" "$variant/icon.ico" "$work/variant-png.ico" || fail "icon-png"
+for case in "$work/a/setup.exe:$work/default-png.ico" \
+            "$work/signed/Grüße Setup.exe:$work/variant-png.ico" "$work/signed/frontend.exe:$variant/icon.ico"; do
   program=${case%%:*} icon=${case#*:}
   # shellcheck disable=SC2046
   contains "$program" "$icon" $(icon_image "$icon") || fail "$(basename "$program") does not show $icon"
@@ -136,9 +144,20 @@ for name in "${programs[@]}"; do
   osslsigncode verify -in "$work/a/$name" >/dev/null 2>&1 && fail "$name is signed without --sign"
 done
 # setup.exe carries the programs as signed, byte for byte.
-for name in frontend.exe installer.exe uninstall.exe 64bitrunning.exe; do
-  contains "$signed_setup" "$work/signed/$name" || fail "setup.exe does not carry the signed $name"
+mkdir -p "$work/unpacked"
+wine "$unpack_setup" "$(winpath "$signed_setup")" "$(winpath "$work/unpacked")" >/dev/null 2>&1 ||
+  fail "setup.exe's files do not unpack"
+for name in frontend.exe installer.exe uninstall.exe 64bitrunning.exe install.properties; do
+  cmp -s "$work/unpacked/$name" "$work/signed/$name" || fail "setup.exe does not carry the signed $name"
 done
+# A setup.exe damaged in its compressed files (a byte two thirds in, inside
+# their stream) does not unpack them.
+cp "$work/a/setup.exe" "$work/damaged.exe"
+perl -e 'open my $f, "+<:raw", $ARGV[0] or exit 2; my $at = int((-s $f) * 2 / 3);
+         seek $f, $at, 0; read $f, my $b, 1; seek $f, $at, 0; print $f chr(ord($b) ^ 0x55)' "$work/damaged.exe"
+mkdir -p "$work/damaged"
+wine "$unpack_setup" "$(winpath "$work/damaged.exe")" "$(winpath "$work/damaged")" >/dev/null 2>&1 &&
+  fail "a damaged setup.exe unpacked its files"
 
 [ $failures -eq 0 ] && echo "packaging e2e: all passed" || echo "packaging e2e: $failures failure(s)"
 [ $failures -eq 0 ]

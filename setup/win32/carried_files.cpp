@@ -1,13 +1,15 @@
-// Win32 only (kernel32 resource and file calls): unpacking setup.exe's
+// Win32 only (kernel32 resource, heap and file calls): unpacking setup.exe's
 // carried files.
 #include "setup/win32/carried_files.h"
 
 #include "common/windows_path_rule.h"
+#include "setup/carried_decoder.h"
+#include "setup/carried_format.h"
 
 namespace {
 
 struct Bytes {
-  const char* data = nullptr;
+  const uint8_t* data = nullptr;
   DWORD size = 0;
 };
 
@@ -17,20 +19,68 @@ Bytes resourceBytes(HMODULE module, int id) {
   if (found == nullptr) return bytes;
   HGLOBAL loaded = LoadResource(module, found);
   if (loaded == nullptr) return bytes;
-  bytes.data = static_cast<const char*>(LockResource(loaded));
+  bytes.data = static_cast<const uint8_t*>(LockResource(loaded));
   bytes.size = bytes.data ? SizeofResource(module, found) : 0;
   return bytes;
 }
 
-bool writeNewFile(const SetupPath& path, const Bytes& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+void* heapAllocate(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+void heapRelease(void* address) {
+  if (address != nullptr) HeapFree(GetProcessHeap(), 0, address);
+}
+
+// The decoder's output: each file created under its name from the list, in
+// the list's order, and closed once it has matched its checksum.
+struct Writer {
+  const SetupPath* folder;
+  Bytes names;
+  DWORD next = 0;  // the list's next name
+  HANDLE file = INVALID_HANDLE_VALUE;
+
+  // The list's next name, checked; false at its end or a bad name.
+  bool nextName(wchar_t (&name)[MAX_PATH]) {
+    DWORD end = next;
+    while (end < names.size && names.data[end] != '\n') ++end;
+    if (end == names.size) return false;  // the list ends with a line feed
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                                          reinterpret_cast<const char*>(names.data) + next,
+                                          static_cast<int>(end - next), name, MAX_PATH - 1);
+    if (units <= 0) return false;
+    name[units] = 0;
+    next = end + 1;
+    return isPlainFileName(name);
+  }
+
+  static bool begin(void* context, uint32_t) {
+    Writer& self = *static_cast<Writer*>(context);
+    wchar_t name[MAX_PATH];
+    SetupPath path = *self.folder;
+    if (!self.nextName(name) || !path.append(L"\\") || !path.append(name)) return false;
+    self.file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data, bytes.size, &written, nullptr) && written == bytes.size;
-  // A failed close can lose written data: it counts as a failed write.
-  const bool closed = CloseHandle(file) != FALSE;
-  return ok && closed;
+    return self.file != INVALID_HANDLE_VALUE;
+  }
+
+  static bool write(void* context, const uint8_t* data, uint32_t size) {
+    Writer& self = *static_cast<Writer*>(context);
+    DWORD written = 0;
+    return WriteFile(self.file, data, size, &written, nullptr) && written == size;
+  }
+
+  static bool end(void* context, uint32_t) {
+    Writer& self = *static_cast<Writer*>(context);
+    // A failed close can lose written data: it counts as a failed write.
+    const bool closed = CloseHandle(self.file) != FALSE;
+    self.file = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+};
+
+// The names in the list (each ended by a line feed).
+uint32_t countNames(const Bytes& names) {
+  uint32_t count = 0;
+  for (DWORD i = 0; i < names.size; ++i) count += names.data[i] == '\n';
+  return count;
 }
 
 }  // namespace
@@ -39,23 +89,19 @@ bool isPlainFileName(const wchar_t* name) { return WindowsPathRule::isSingleName
 
 bool extractCarriedFiles(HMODULE module, const SetupPath& folder) {
   const Bytes names = resourceBytes(module, kCarriedNames);
-  if (names.size == 0) return false;
-  DWORD start = 0;
-  for (int index = 0; start < names.size; ++index) {
-    DWORD end = start;
-    while (end < names.size && names.data[end] != '\n') ++end;
-    if (end == names.size) return false;  // the list ends with a line feed
-    wchar_t name[MAX_PATH];
-    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, names.data + start,
-                                          static_cast<int>(end - start), name, MAX_PATH - 1);
-    if (units <= 0) return false;
-    name[units] = 0;
-    if (!isPlainFileName(name)) return false;
-    const Bytes file = resourceBytes(module, kFirstCarriedFile + index);
-    if (file.data == nullptr) return false;
-    SetupPath path = folder;
-    if (!path.append(L"\\") || !path.append(name) || !writeNewFile(path, file)) return false;
-    start = end + 1;
+  const Bytes index = resourceBytes(module, kCarriedIndex);
+  const Bytes stream = resourceBytes(module, kCarriedStream);
+  if (names.size == 0 || names.data[names.size - 1] != '\n' || index.data == nullptr ||
+      stream.data == nullptr) {
+    return false;
   }
-  return true;
+  Writer writer;
+  writer.folder = &folder;
+  writer.names = names;
+  const CarriedMemory memory = {&heapAllocate, &heapRelease};
+  const CarriedOutput output = {&writer, &Writer::begin, &Writer::write, &Writer::end};
+  const CarriedResult result =
+      decodeCarried(index.data, index.size, countNames(names), stream.data, stream.size, memory, output);
+  if (writer.file != INVALID_HANDLE_VALUE) CloseHandle(writer.file);
+  return result == CarriedResult::kDone;
 }
