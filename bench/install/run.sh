@@ -304,14 +304,9 @@ install_and_remove() {  # install_and_remove NAME TOOL RUN
   # QuietUninstallString as it stands.
   case "$tool" in
     ours)
-      if wine reg query "HKLM\\$uninstall_root\\$guid" /v QuietUninstallString /reg:32 >/dev/null 2>&1; then
-        result=$(timed "$work/logs/uninstall-$tag.log" 180 --run-value "HKLM\\$uninstall_root\\$guid" QuietUninstallString)
-      else
-        # An installer that does not register it yet: the same command.
-        [ -n "${said_quiet:-}" ] || say "note: our installation registers no QuietUninstallString; running uninstall.exe /S"
-        said_quiet=1
-        result=$(timed "$work/logs/uninstall-$tag.log" 180 "$target_win\\uninstall.exe" /S)
-      fi ;;
+      wine reg query "HKLM\\$uninstall_root\\$guid" /v QuietUninstallString /reg:32 >/dev/null 2>&1 ||
+        die "our install of $name registered no QuietUninstallString"
+      result=$(timed "$work/logs/uninstall-$tag.log" 180 --run-value "HKLM\\$uninstall_root\\$guid" QuietUninstallString) ;;
     nsis)
       result=$(timed "$work/logs/uninstall-$tag.log" 180 --run-value "HKLM\\$uninstall_root\\$nsis_key" QuietUninstallString) ;;
     copy)

@@ -208,15 +208,12 @@ elif [ -n "$install_driver" ]; then
     fail "install_driver failed"
   else
     check_there "$real_dir/uninstall.info"
-    if wine reg query "$real_key" /v QuietUninstallString >/dev/null 2>&1; then
-      run real --gone "$real_win" --gone-key "$real_key" "${copies_gone_checks[@]}" \
-        --run-value "$real_key" QuietUninstallString
-    else
-      # An installer that does not register the value yet: the same command.
-      echo "   (the installation registers no QuietUninstallString: running \"$real_win\\uninstall.exe\" /S)"
-      run real --gone "$real_win" --gone-key "$real_key" "${copies_gone_checks[@]}" \
-        -- "$real_win\\uninstall.exe" /S
-    fi
+    quiet=$(wine reg query "$real_key" /v QuietUninstallString 2>/dev/null | tr -d '\r' |
+      sed -n 's/^ *QuietUninstallString *REG_SZ *//p')
+    [ "$quiet" = "\"$real_win\\$(setting uninstallExe)\" /S" ] ||
+      fail "the installation registered QuietUninstallString '$quiet'"
+    run real --gone "$real_win" --gone-key "$real_key" "${copies_gone_checks[@]}" \
+      --run-value "$real_key" QuietUninstallString
     expect 0 real
     gone real "$real_win"
     gone real "$real_key"
