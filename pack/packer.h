@@ -33,7 +33,8 @@ class Packer {
     kUnpacked = 0,      // every entry handled, or the bytes are not a pack
     kWriteFailed = 1,   // a file was not written or not verified
     kSizeMismatch = 2,  // a file's data did not have its recorded size
-    kCrcMismatch = 3,   // a written file's checksum differs from the record
+    kCrcMismatch = 3,   // a file's checksum differs from the record (a file that
+                        // was there already is then left as it was, unwritten)
   };
 
   // Result codes of pack. Values are a wire format.

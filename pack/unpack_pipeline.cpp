@@ -592,6 +592,13 @@ int Pipeline::report(std::size_t index) {
     default:
       // Its turn: every entry before it is written and verified.
       job.state = State::kReported;
+      if (!job.matchesInMemory && fileExists(job.target.c_str())) {
+        // Known bad in memory and its target is there (an earlier version's
+        // file): writing would only put damaged bytes over a good file that
+        // nothing can bring back. The entry fails as its check would.
+        Log::write("LOG", "CRC mismatch for %s\n", entry.name);
+        return Packer::kCrcMismatch;
+      }
       return writeInTurn(job, listener_, destination_);
   }
 }

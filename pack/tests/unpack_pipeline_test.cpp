@@ -186,6 +186,7 @@ struct MiddleFailure {
   int result;
   bool fileStays;          // the failed entry's file is written and reported (checksum case)
   bool laterWrittenAhead;  // later entries are known good in memory, so workers run ahead
+  const char* preparedAs = "<dir>";  // what prepare leaves at the failing entry's name
 };
 
 TEST(UnpackPipeline, AFailureInTheMiddleLeavesNothingAfterIt) {
@@ -204,6 +205,13 @@ TEST(UnpackPipeline, AFailureInTheMiddleLeavesNothingAfterIt) {
       {"target is a folder", nullptr,
        [](const std::string& dest, const TestPackEntry& e) { makeFolder(dest + "/" + e.name); },
        Packer::kWriteFailed, false, true},
+      // An earlier version's file stays as it was: damaged bytes over it
+      // could never be taken back.
+      {"wrong checksum over an earlier file", [](TestPackEntry& e) { e.checksum = 12345; },
+       [](const std::string& dest, const TestPackEntry& e) {
+         writeFile(dest + "/" + e.name, "earlier version");
+       },
+       Packer::kCrcMismatch, false, false, "earlier version"},
   };
   std::vector<TestPackEntry> base = manyEntries();
   ASSERT_FALSE(base[failing].folder);
@@ -230,7 +238,7 @@ TEST(UnpackPipeline, AFailureInTheMiddleLeavesNothingAfterIt) {
         // The prepared folders are there already: not created, not reported.
         for (const std::string& made : {"D " + dest + "|", "D " + dest + "|d3"})
           calls.erase(std::find(calls.begin(), calls.end(), made));
-        tree[entries[failing].name] = "<dir>";
+        tree[entries[failing].name] = c.preparedAs;
       }
       const auto totalBefore = static_cast<std::uint32_t>(std::stoul(calls.back().substr(2)));
       if (c.fileStays) {

@@ -251,20 +251,10 @@ expect bad-upgrade 8 9
 damaged=$(sed -n 's/^CRC mismatch for //p' "$work/bad-upgrade.log" 2>/dev/null | head -n 1)
 [ -n "$damaged" ] || fail "the log names no damaged file: $(cat "$work/bad-upgrade.log" 2>/dev/null)"
 installed_files >"$work/after-files"
-changed=$(diff "$work/v1-files" "$work/after-files" | sed -n 's/^> [0-9a-f]*  \.\///p')
-if [ -z "$changed" ]; then
-  :
-elif [ "$changed" = "$damaged" ] && diff -q <(cut -c 67- "$work/v1-files") <(cut -c 67- "$work/after-files") >/dev/null; then
-  # KNOWN FAULT, reported with this test and left to the unpacker's owner: a
-  # file whose bytes fail their checksum in memory is still written over the
-  # earlier version's file at its turn (and then fails on disk), so the
-  # failed upgrade leaves v1 with that one file damaged. Every other file is
-  # checked exactly; once the unpacker writes no file it knows is bad, this
-  # branch is never taken and can go.
-  echo "KNOWN FAULT: the failed upgrade wrote the damaged bytes of $damaged over v1's file"
-else
+# The damaged file is one v1 has too: it must stay v1's, never the
+# damaged bytes.
+diff -q "$work/v1-files" "$work/after-files" >/dev/null ||
   fail "v1's files changed: $(diff "$work/v1-files" "$work/after-files" | grep '^[<>]' | tr '\n' ' ')"
-fi
 registration | cmp -s - "$work/v1-registration" ||
   fail "v1's registration changed: $(registration | diff "$work/v1-registration" - | grep '^[<>]' | tr '\n' ' ')"
 [ -e "$install_dir/uninstall.journal" ] && fail "the journal is left"
