@@ -11,6 +11,8 @@
 // keeps the images' order and sizes. The output depends only on the input.
 // Exit 0; 1 when IN is not an icon file as described or OUT cannot be
 // written; 2 on a usage error.
+#include "common/little_endian.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -28,14 +30,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t get16(const Bytes& b, std::size_t at) {
   if (at + 2 > b.size()) throw std::runtime_error("is cut short");
-  return b[at] | (b[at + 1] << 8);
+  return LittleEndian::load16(&b[at]);
 }
 std::uint32_t get32(const Bytes& b, std::size_t at) {
   return get16(b, at) | (get16(b, at + 2) << 16);
 }
 void put16(Bytes& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  LittleEndian::store16(&b[at], static_cast<std::uint16_t>(v));
 }
 void put32(Bytes& b, std::size_t at, std::uint32_t v) {
   put16(b, at, v & 0xFFFF);

@@ -14,6 +14,7 @@
 // texts are not valid UTF-8 or the output cannot be written; 2 on a usage
 // error or an unreadable install.properties.
 #include "common/install_settings.h"
+#include "common/little_endian.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -56,8 +57,8 @@ bool utf16(const std::string& text, std::u16string& out) {
 }
 
 void put16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
+  b.resize(b.size() + 2);
+  LittleEndian::store16(&b[b.size() - 2], static_cast<std::uint16_t>(v));
 }
 void put32(Bytes& b, std::uint32_t v) {
   put16(b, v & 0xFFFF);
@@ -87,8 +88,7 @@ Bytes block(const std::u16string& key, const Bytes& value, std::uint16_t valueLe
     align(b);
     b.insert(b.end(), child.begin(), child.end());
   }
-  b[0] = static_cast<std::uint8_t>(b.size());
-  b[1] = static_cast<std::uint8_t>(b.size() >> 8);
+  LittleEndian::store16(&b[0], static_cast<std::uint16_t>(b.size()));
   return b;
 }
 

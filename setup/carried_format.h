@@ -16,6 +16,8 @@
 // Freestanding: setup.exe includes it without a C or C++ library.
 #pragma once
 
+#include "common/little_endian.h"
+
 #include <stdint.h>
 
 constexpr int kCarriedNames = 1;
@@ -29,6 +31,4 @@ constexpr uint32_t kCarriedRecordSize = 12;
 constexpr uint32_t kCarriedX86 = 1;
 
 // A little-endian word of the index.
-inline uint32_t carriedWord(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+inline uint32_t carriedWord(const uint8_t* p) { return LittleEndian::load32(p); }
