@@ -20,24 +20,6 @@
 
 namespace {
 
-// Everything under a folder: relative path -> content ("<dir>" for folders).
-std::map<std::string, std::string> treeOf(const std::string& root) {
-  struct Lister : Common::DirectoryWalker::Visitor {
-    explicit Lister(const std::string& r) : root(r) {}
-    void visitFile(const char* path, const Common::DirectoryWalker::FindRecord&) override {
-      found[relative(path)] = readFile(path);
-    }
-    void visitDirectory(const char* path) override { found[relative(path)] = "<dir>"; }
-    std::string relative(const std::string& path) const {
-      return path.size() > root.size() ? path.substr(root.size() + 1) : "";
-    }
-    std::string root;
-    std::map<std::string, std::string> found;
-  } lister(root);
-  if (fileExists(root.c_str())) Common::DirectoryWalker(lister).walk(toWide(root.c_str()).c_str());
-  return lister.found;
-}
-
 // True when the binary's operator new counts for the countdown.
 bool allocationsCounted() {
   FaultCountdown::arm(0, FaultCountdown::kAllocations);

@@ -25,24 +25,6 @@
 
 namespace {
 
-// Everything under a folder: relative path -> content ("<dir>" for folders).
-std::map<std::string, std::string> treeOf(const std::string& root) {
-  struct Lister : Common::DirectoryWalker::Visitor {
-    explicit Lister(const std::string& r) : root(r) {}
-    void visitFile(const char* path, const Common::DirectoryWalker::FindRecord&) override {
-      found[relative(path)] = readFile(path);
-    }
-    void visitDirectory(const char* path) override { found[relative(path)] = "<dir>"; }
-    std::string relative(const std::string& path) const {
-      return path.size() > root.size() ? path.substr(root.size() + 1) : "";
-    }
-    std::string root;
-    std::map<std::string, std::string> found;
-  } lister(root);
-  if (fileExists(root.c_str())) Common::DirectoryWalker(lister).walk(toWide(root.c_str()).c_str());
-  return lister.found;
-}
-
 // 10 folders of 12 files each, every third file LZMA, the others stored,
 // sizes from a few bytes to 70 KB: enough for every worker to run ahead.
 std::vector<TestPackEntry> manyEntries() {

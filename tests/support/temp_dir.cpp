@@ -1,5 +1,6 @@
 #include "tests/support/temp_dir.h"
 
+#include "common/directory_walker.h"
 #include "common/platform/paths.h"
 
 #include <atomic>
@@ -52,4 +53,21 @@ void makeFolder(const std::string& path) { ASSERT_TRUE(createFolder(path.c_str()
 
 std::vector<std::uint8_t> toBytes(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+std::map<std::string, std::string> treeOf(const std::string& root) {
+  struct Lister : Common::DirectoryWalker::Visitor {
+    explicit Lister(const std::string& r) : root(r) {}
+    void visitFile(const char* path, const Common::DirectoryWalker::FindRecord&) override {
+      found[relative(path)] = readFile(path);
+    }
+    void visitDirectory(const char* path) override { found[relative(path)] = "<dir>"; }
+    std::string relative(const std::string& path) const {
+      return path.size() > root.size() ? path.substr(root.size() + 1) : "";
+    }
+    std::string root;
+    std::map<std::string, std::string> found;
+  } lister(root);
+  if (fileExists(root.c_str())) Common::DirectoryWalker(lister).walk(toWide(root.c_str()).c_str());
+  return lister.found;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,6 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 void makeFolder(const std::string& path);
 std::vector<std::uint8_t> toBytes(const std::string& text);
+// Everything under a folder: relative path -> content ("<dir>" for folders);
+// empty when the folder is not there.
+std::map<std::string, std::string> treeOf(const std::string& root);
