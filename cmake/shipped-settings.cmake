@@ -14,8 +14,13 @@ set(CMAKE_POLICY_DEFAULT_CMP0069 NEW)
 # - Every C++ file instantiates the library templates it uses instead of
 #   linking the library's prebuilt instantiations (runtime/no_extern_templates.h).
 get_filename_component(zet_runtime_dir ${CMAKE_CURRENT_LIST_DIR}/../runtime ABSOLUTE)
+# - The C++ code has no jump tables: a switch becomes a chain of comparisons
+#   instead of a table of absolute addresses, each of which needs a
+#   relocation; the carried programs come out about 0.8 KB smaller in
+#   setup.exe's stream. (The LZMA coder, in C, keeps its tables.)
 set(ZET_SHIPPED_COMPILE_OPTIONS
-  "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include \"${zet_runtime_dir}/no_extern_templates.h\">")
+  "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include \"${zet_runtime_dir}/no_extern_templates.h\">"
+  "$<$<COMPILE_LANGUAGE:CXX>:-fno-jump-tables>")
 
 # Linked into every shipped program (runtime/): the terminate handler that
 # does without the demangler, and the C++ library's throw helpers without

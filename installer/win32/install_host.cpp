@@ -11,8 +11,6 @@
 #include "installer/win32/temporary_folder.h"
 #include "installer/win32/uninstall_registration.h"
 
-#include <algorithm>
-
 namespace {
 
 BOOL CALLBACK collectPack(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR param) {
@@ -24,7 +22,12 @@ BOOL CALLBACK collectPack(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR pa
   pack.handle = resource;
   pack.size = resource ? SizeofResource(module, resource) : 0;
   pack.id = id;
-  reinterpret_cast<std::vector<PackResource>*>(param)->push_back(pack);
+  // Kept in the order of their numbers as they come: a pack's number is
+  // unique, and there are at most a few.
+  auto& packs = *reinterpret_cast<std::vector<PackResource>*>(param);
+  auto after = packs.begin();
+  while (after != packs.end() && after->id < id) ++after;
+  packs.insert(after, pack);
   return TRUE;
 }
 
@@ -40,8 +43,6 @@ std::vector<PackResource> Win32InstallHost::findPacks() {
   std::vector<PackResource> packs;
   // Fails when there is no "IPRT" resource at all: an empty payload.
   EnumResourceNamesW(nullptr, L"IPRT", collectPack, reinterpret_cast<LONG_PTR>(&packs));
-  std::stable_sort(packs.begin(), packs.end(),
-                   [](const PackResource& a, const PackResource& b) { return a.id < b.id; });
   return packs;
 }
 
