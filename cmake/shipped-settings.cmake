@@ -39,6 +39,11 @@ set(ZET_SHIPPED_RUNTIME_SOURCES
 # through such frames in a program built with these settings.
 if(ZET_MINGW_ARCH STREQUAL "i686")
   set(ZET_SHIPPED_RUNTIME_LINK_OPTIONS "-Wl,--defsym=___gcc_personality_v0=___gxx_personality_v0")
+  # The runtime they share at the same addresses in each of them, so that
+  # setup.exe's stream, which carries three of them, holds it about once
+  # (the script says how): 8.9 KB less of that stream.
+  set(ZET_SHIPPED_LAYOUT ${CMAKE_CURRENT_LIST_DIR}/shipped-layout-i686.ld)
+  list(APPEND ZET_SHIPPED_RUNTIME_LINK_OPTIONS "-Wl,-T,${ZET_SHIPPED_LAYOUT}")
 endif()
 
 # One link-time partition. GCC 12 for MinGW stops with an internal error

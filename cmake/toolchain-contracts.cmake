@@ -2,7 +2,9 @@
 # no documentation promises: the pieces in runtime/ replace libstdc++'s own
 # files and the link points the C personality routine at the C++ one
 # (runtime/README.md), and packaging/relink takes the objects that
-# -save-temps leaves by their file names (packaging/relink/README.md). They
+# -save-temps leaves by their file names (packaging/relink/README.md), and
+# the i686 programs link with their linker's default script reordered
+# (cmake/shipped-layout-i686.ld, from binutils 2.40). They
 # were checked with the versions below; any other compiler stops the
 # configure step here, so that it is checked before it builds a program
 # that ships.
