@@ -12,33 +12,39 @@
    library's exception support: about 22 KB of the stream for one copy),
    but under the default layout it lands at an address that depends on the
    program's own code before it, and its own data at addresses that depend
-   on all the code: every call, jump table, data reference and unwind entry
-   of the second and third copies differs, and each copy cost the stream
-   about 6 KB. Here the runtime's members come first, in a fixed order, in
-   sections of their own (.text, .data, .rdata, .bss, then .CRT and .tls,
-   which hold the same in every program), so they have the same bytes at
-   the same addresses in all three; .eh_frame follows with the runtime's
-   entries first (it must be one table: crtbegin.o registers it from its
-   start to the terminator in crtend.o, which stays last), then the
-   imports. The program's own code and data, and the library members only
-   some programs link, follow in .ztext, .zdata, .zrdata and .zbss.
+   on all the code: every call, data reference and unwind entry of the
+   second and third copies differs, and each copy cost the stream about
+   6 KB. Here the runtime's members come first, in a fixed order, in
+   sections of their own (.rtcode, .rtdata, .rtrdata, .rtbss, then .CRT
+   and .tls, which hold the same in every program), so they have the same
+   bytes at the same addresses in all three; .eh_frame follows with the
+   runtime's entries first (it must be one table: crtbegin.o registers it
+   from its start to the terminator in crtend.o, which stays last), then
+   the imports. The program's own code and data, and the library members
+   only some programs link, follow in .text, .data, .rdata and .bss. Those
+   keep the usual names because the linker gives a section so named its
+   usual rights whatever it holds: .text holds the exception tables and
+   the lists of constructors, which the compiler marks writable, and is
+   still read-only and executable. The runtime's sections get their
+   rights from what they hold (code read-only and executable, constants
+   read-only, data writable and not executable).
 
    A member named here that a program does not link costs nothing; one
    that only some programs link shifts what follows it in those. The list
    is the members all three linked with GCC 12 and MinGW-w64 of Debian 12
    (cmake/toolchain-contracts.cmake), then the C++ library's trees, which
    installer.exe and uninstall.exe link: last, and within the same pages
-   of .text, so that frontend.exe, without them, keeps the addresses of
-   the sections after it. Nothing else changes: every section
-   keeps its flags, the relocations cover them all, the entry point and
-   the import, TLS and resource directories are found as before. */
+   of .rtcode, so that frontend.exe, without them, keeps the addresses of
+   the sections after it. Nothing else changes: the relocations cover
+   every section, the entry point and the import, TLS and resource
+   directories are found as before. */
 OUTPUT_FORMAT(pei-i386)
 SEARCH_DIR("/usr/i686-w64-mingw32/lib");
 SECTIONS
 {
   . = SIZEOF_HEADERS;
   . = ALIGN(__section_alignment__);
-  .text  __image_base__ + ( __section_alignment__ < 0x1000 ? . : __section_alignment__ ) :
+  .rtcode  __image_base__ + ( __section_alignment__ < 0x1000 ? . : __section_alignment__ ) :
   {
     KEEP (*(SORT_NONE(.init)))
     *crt2*.o(.text .text$* .text.*)
@@ -60,7 +66,7 @@ SECTIONS
     *libmsvcrt.a:lib32_*(.text .text$* .text.*)
     *libstdc++.a:tree.o(.text .text$* .text.*)
   }
-  .data BLOCK(__section_alignment__) :
+  .rtdata BLOCK(__section_alignment__) :
   {
     __data_start__ = . ;
     *crt2*.o(.data .data2 .data$*)
@@ -82,7 +88,7 @@ SECTIONS
     *libmsvcrt.a:lib32_*(.data .data2 .data$*)
     *libstdc++.a:tree.o(.data .data2 .data$*)
   }
-  .rdata BLOCK(__section_alignment__) :
+  .rtrdata BLOCK(__section_alignment__) :
   {
     *crt2*.o(.rdata .rdata$*)
     *crtbegin.o(.rdata .rdata$*)
@@ -103,7 +109,7 @@ SECTIONS
     *libmsvcrt.a:lib32_*(.rdata .rdata$*)
     *libstdc++.a:tree.o(.rdata .rdata$*)
   }
-  .bss BLOCK(__section_alignment__) :
+  .rtbss BLOCK(__section_alignment__) :
   {
     __bss_start__ = . ;
     *crt2*.o(.bss COMMON)
@@ -188,7 +194,7 @@ SECTIONS
     KEEP (SORT(*)(.idata$6))
     KEEP (SORT(*)(.idata$7))
   }
-  .ztext BLOCK(__section_alignment__) :
+  .text BLOCK(__section_alignment__) :
   {
     *(.text)
     *(SORT(.text$*))
@@ -216,7 +222,7 @@ SECTIONS
     PROVIDE (_etext = .);
     KEEP (*(.gcc_except_table))
   }
-  .zdata BLOCK(__section_alignment__) :
+  .data BLOCK(__section_alignment__) :
   {
     *(.data)
     *(.data2)
@@ -225,7 +231,7 @@ SECTIONS
     __data_end__ = . ;
     *(.data_cygwin_nocopy)
   }
-  .zrdata BLOCK(__section_alignment__) :
+  .rdata BLOCK(__section_alignment__) :
   {
     *(.rdata)
     *(SORT(.rdata$*))
@@ -243,7 +249,7 @@ SECTIONS
   {
     KEEP(*(.pdata*))
   }
-  .zbss BLOCK(__section_alignment__) :
+  .bss BLOCK(__section_alignment__) :
   {
     *(.bss)
     *(COMMON)
