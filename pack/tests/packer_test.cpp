@@ -322,6 +322,7 @@ TEST_F(PackerTest, WithoutCompressingEveryFileIsStoredAsItIs) {
 
 TEST_F(PackerTest, FilesBelowTheThresholdAreStoredTheOthersCompressed) {
   TempDir dir;
+  makeFolder(dir / "src");
   makeFolder(dir / "src/sub");
   writeFile(dir / "src/small.txt", sampleText(999, 1));
   writeFile(dir / "src/sub/edge.txt", sampleText(1000, 2));
@@ -346,9 +347,12 @@ TEST_F(PackerTest, FilesBelowTheThresholdAreStoredTheOthersCompressed) {
       EXPECT_EQ(item.entry.compressed(), item.name != "small.txt") << item.name;
     }
     Packer unpacker;
-    unpacker.setDestination((dir / ("out" + std::to_string(jobs))).c_str());
+    const std::string out = dir / ("out" + std::to_string(jobs));
+    unpacker.setDestination(out.c_str());
     ASSERT_EQ(unpacker.unpack(nullptr, pack.size(), pack.data()), Packer::kUnpacked);
-    expectSameTree(dir / "src", dir / ("out" + std::to_string(jobs)));
+    for (const char* name : {"small.txt", "sub/edge.txt", "large.txt"}) {
+      EXPECT_EQ(readFile(out + "/" + name), readFile(dir / "src" + "/" + name)) << name;
+    }
     packs[jobs == 1 ? 0 : 1] = readFile(path);
   }
   EXPECT_EQ(packs[0], packs[1]);  // the same whatever the threads

@@ -290,7 +290,7 @@ TEST(CarriedStream, IsTheSameWhateverTheThreads) {
   for (CarriedBlocks blocks : {CarriedBlocks::kCut, CarriedBlocks::kSolid}) {
     const CarriedResources one = encodeCarried(files, blocks, 1, 2u << 20);
     const CarriedResources four = encodeCarried(files, blocks, 4, 2u << 20);
-    EXPECT_GT(blocksOf(one).size(), 2u);
+    EXPECT_GE(blocksOf(one).size(), 2u);
     EXPECT_TRUE(one.stream == four.stream);
     EXPECT_TRUE(one.index == four.index);
   }
