@@ -312,13 +312,14 @@ void onProgressTimer(InstallDialogContext& context, DialogWindow& window, unsign
     window.showControl(IDC_PROGRESS_BAR, false);
     window.enlargeStatusLine();
     // Headed as the message box of the dialog's own failure is captioned.
-    window.setControlText(
-        IDC_STATUS_LINE,
-        formatWide<512>("Installation Failed\n\n%s", setupStatusText(status)).c_str());
+    window.setControlText(IDC_STATUS_LINE,
+                          formatWide<512>("Installation Failed\n\n%s",
+                                          failureText(status, job.getUnexpectedExit()).c_str())
+                              .c_str());
     window.startTimer(kPassiveCloseTimerId, kPassiveFailureShownMs);
   } else {
     window.stopTimer(kProgressTimerId);
-    window.messageBox(toWide(setupStatusText(status)).c_str(),
+    window.messageBox(toWide(failureText(status, job.getUnexpectedExit()).c_str()).c_str(),
                       toWide("Installation Failed").c_str(), MessageIcon::Information);
     showDialogPage(window, DialogPage::Choosing);
   }

@@ -19,3 +19,13 @@ std::int32_t InstallJob::getStatus() {
   LightMutexGuard guard(lock_);
   return status_;
 }
+
+void InstallJob::setUnexpectedExit(std::uint32_t code) {
+  LightMutexGuard guard(lock_);
+  unexpectedExit_ = code;
+}
+
+std::uint32_t InstallJob::getUnexpectedExit() {
+  LightMutexGuard guard(lock_);
+  return unexpectedExit_;
+}

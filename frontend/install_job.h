@@ -38,9 +38,15 @@ class InstallJob {
   std::int32_t getProgress();
   void setStatus(std::int32_t value);
   std::int32_t getStatus();
+  // The exit code of installer when it was none of its results (it reads
+  // as UnexpectedError, which cannot carry it); 0 when there was none.
+  // Set before the final status.
+  void setUnexpectedExit(std::uint32_t code);
+  std::uint32_t getUnexpectedExit();
 
  private:
   LightMutex lock_;
   std::int32_t progress_ = 0;
   std::int32_t status_ = 0;
+  std::uint32_t unexpectedExit_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "frontend/install_run.h"
 
+#include "common/log.h"
 #include "common/setup_pipe.h"
 #include "common/setup_status.h"
 
@@ -39,9 +40,14 @@ Utf8Text installerArguments(const InstallJob& job) {
   return arguments;
 }
 
+bool isInstallerResult(std::uint32_t exitCode) {
+  return exitCode == static_cast<std::uint32_t>(SetupStatus::Success) ||
+         (exitCode >= static_cast<std::uint32_t>(SetupStatus::UnsupportedProtocol) &&
+          exitCode <= static_cast<std::uint32_t>(kHighestSetupStatus));
+}
+
 std::int32_t statusFromExitCode(std::uint32_t exitCode) {
-  if (exitCode > static_cast<std::uint32_t>(kHighestSetupStatus))
-    return static_cast<std::int32_t>(SetupStatus::UnexpectedError);
+  if (!isInstallerResult(exitCode)) return static_cast<std::int32_t>(SetupStatus::UnexpectedError);
   return static_cast<std::int32_t>(exitCode);
 }
 
@@ -50,6 +56,7 @@ void runInstallation(InstallJob& job, SetupPipeServer& pipe, InstallerProcess& i
   const WideText name = setupPipeName(job.pipeName.c_str());
   const bool created = !name.empty() && pipe.create(name.c_str());
   job.setProgress(0);
+  job.setUnexpectedExit(0);
   job.setStatus(static_cast<std::int32_t>(SetupStatus::Running));
   if (!created) {
     // Another process holds a pipe of this name (or none can be made): an
@@ -79,8 +86,15 @@ void runInstallation(InstallJob& job, SetupPipeServer& pipe, InstallerProcess& i
   }
   // Shown at once: installer's exit code comes only after its clean-up.
   if (last == 100) job.setStatus(static_cast<std::int32_t>(SetupStatus::Success));
-  const std::int32_t result = statusFromExitCode(installer.waitForExitCode());
+  const std::uint32_t exitCode = installer.waitForExitCode();
   installer.close();
   pipe.close();
-  job.setStatus(result);
+  if (!isInstallerResult(exitCode)) {
+    Log::write("ERR",
+               "frontend: installer.exe ended with exit code %lu (0x%08lX), which is none of its "
+               "results: it may have crashed\n",
+               static_cast<unsigned long>(exitCode), static_cast<unsigned long>(exitCode));
+    job.setUnexpectedExit(exitCode);
+  }
+  job.setStatus(statusFromExitCode(exitCode));
 }

@@ -63,11 +63,18 @@ bool writeHandshake(const InstallJob& job, SetupPipeServer& pipe, InstallerProce
 // path when the job has one, else empty (installer.exe then takes none).
 Utf8Text installerArguments(const InstallJob& job);
 
-// Installer's exit code as the front end reads it: above 10 counts as 7.
+// Whether installer ends with this code on its own: 0 and 3 to 10. It
+// never gives 1 or 2 (the front end's own "running" and "not started"), nor
+// anything above 10 (a crash's code, STILL_ACTIVE).
+bool isInstallerResult(std::uint32_t exitCode);
+
+// Installer's exit code as the front end reads it: a result as it is, any
+// other code as 7 (UnexpectedError), never as "running" or "not started".
 std::int32_t statusFromExitCode(std::uint32_t exitCode);
 
 // The whole attempt; returns when installer has ended (or could not be
-// started) with the final status set in the job. The pipe is closed before
+// started) with the final status set in the job (and, for an exit code
+// that is none of installer's results, that code, logged on "ERR"). The pipe is closed before
 // the final status is set, so a new attempt can create it again at once.
 void runInstallation(InstallJob& job, SetupPipeServer& pipe, InstallerProcess& installer,
                      SleepFunction sleep);

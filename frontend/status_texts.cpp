@@ -28,6 +28,20 @@ const char* setupStatusText(std::int32_t status) {
   return kStatusTexts[status];
 }
 
+Utf8Text failureText(std::int32_t status, std::uint32_t unexpectedExit) {
+  Utf8Text text;
+  if (unexpectedExit == 0) {
+    text.assign(setupStatusText(status));
+    return text;
+  }
+  const ShortText detail = formatShort(
+      "The installer ended unexpectedly, with exit code %lu (0x%08lX), which is none of its "
+      "results: it may have crashed.",
+      static_cast<unsigned long>(unexpectedExit), static_cast<unsigned long>(unexpectedExit));
+  text.assign(detail.c_str());
+  return text;
+}
+
 const char* exitCodeText(std::int32_t code) {
   switch (code) {
     case 0: return "the installation succeeded";

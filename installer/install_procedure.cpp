@@ -215,22 +215,23 @@ int runInstall(InstallContext& context, InstallHost& host) {
   } catch (...) {
     Log::write("ERR", "The installation stopped on an unexpected error\n");
     journal.rollBack();
-    if (!journal.upgrading()) {
-      // Nothing earlier to point at: a registration or shortcut left now
-      // would lead to a product that is not there.
-      if (done.registered) host.unregister(done.root, context);
-      if (!done.shortcut.empty()) deleteFileUtf8(done.shortcut.c_str());
-    }
+    // A registration with this attempt's values would lead to a product
+    // that is not there, or name the earlier version as the new one.
+    if (done.registered) host.restoreRegistration(done.root, context);
+    // Nothing earlier to point at: a shortcut left now would too.
+    if (!journal.upgrading() && !done.shortcut.empty()) deleteFileUtf8(done.shortcut.c_str());
     if (temporaryMade) host.removeTemporaryFolder(folders.temporary.c_str());
     throw;
   }
   if (result != kInstalled) {
     // What this attempt made goes; what it replaced stays replaced.
     journal.rollBack();
+    if (done.registered) host.restoreRegistration(done.root, context);
     if (temporaryMade) host.removeTemporaryFolder(folders.temporary.c_str());
     return result;
   }
   journal.finish();
+  if (done.registered) host.removeOtherRegistration(done.root, context);
 
   if (temporaryMade) host.removeTemporaryFolder(folders.temporary.c_str());
 

@@ -71,12 +71,22 @@ class InstallHost {
   // everything in it (best effort).
   virtual void removeTemporaryFolder(const char* path) = 0;
   // The uninstall registration under root with the estimated size in KiB;
-  // true when the key was made and its values written.
+  // true when the key was made and its values written. What the key held
+  // before (an earlier version's values) is read first and kept for
+  // restoreRegistration.
   virtual bool registerUninstall(RegistryRoot root, InstallContext& context,
                                  UninstallManifest& manifest, std::uint32_t estimatedKiB) = 0;
-  // Deletes the registration key that registerUninstall made under root
-  // (best effort): a fresh install that fails after it leaves none.
-  virtual void unregister(RegistryRoot root, InstallContext& context) = 0;
+  // Puts the key under root back as the last registerUninstall under it
+  // found it (best effort): deleted when there was none, else every value
+  // it wrote back to what it was (removed when it was absent). A failed
+  // installation leaves no registration, or the earlier version's as it was.
+  virtual void restoreRegistration(RegistryRoot root, InstallContext& context) = 0;
+  // After a successful installation registered under root: deletes the
+  // product's key under the other root when its InstallLocation names this
+  // install folder (an earlier installation of the same product into it,
+  // which would else be listed twice, its removal pointing at this one). A
+  // key that names another folder is another installation's and stays.
+  virtual void removeOtherRegistration(RegistryRoot root, InstallContext& context) = 0;
   // The desktop shortcut (best effort, recorded when saved).
   virtual void createShortcut(InstallContext& context, UninstallManifest& manifest) = 0;
   // Loads "install-plugin.dll" from the temporary folder and calls its
@@ -102,8 +112,10 @@ std::uint32_t estimatedPackBytes(const std::vector<PackResource>& packs, bool is
 // (and any other exception) leave it for the entry.
 //
 // Before it returns a failure, or lets an exception go, it takes back what
-// the attempt made (install_journal.h) and removes its temporary folder; a
-// fresh install also takes back its registration and shortcut. An upgrade
-// that fails keeps the earlier version's manifest; its registration and
-// shortcut, when the failure came after them, now carry the new values.
+// the attempt made (install_journal.h), puts the registration back as it
+// found it and removes its temporary folder; a fresh install also takes
+// back its shortcut. An upgrade that fails keeps the earlier version's
+// manifest and registration; its shortcut, when the failure came after it,
+// now carries the new values. A successful one that registered under the
+// other root than the earlier version removes that registration.
 int runInstall(InstallContext& context, InstallHost& host);

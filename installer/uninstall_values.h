@@ -44,3 +44,9 @@ ShortText installDateText(unsigned year, unsigned month, unsigned day);
 
 // "HKLM <keyPath>" or "HKCU <keyPath>" in UTF-8; empty when it does not fit.
 Utf8Text registrationManifestValue(RegistryRoot root, const WideChar* keyPath);
+
+// Whether a registration's InstallLocation names the install folder (both
+// UTF-8): the same once "/" and "\" are taken alike, ASCII letters without
+// case and separators at the end dropped. Other letters must match byte for
+// byte: when in doubt, the registration is another installation's.
+bool namesInstallFolder(const char* installLocation, const char* installPath);

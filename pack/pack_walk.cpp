@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+static_assert(PackFormat::recordLength(Packer::kMaxNameBytes) <= PackFormat::kMaxRecordSize,
+              "every name a walk takes fits a record");
+
 bool PackWalk::nameFor(const char* path, std::string& name) {
   // The walk reports source + "/" + the path below it; stripping the leading
   // ".", "/" and "\" characters as well gives the names a walk of "." from
@@ -18,12 +21,16 @@ bool PackWalk::nameFor(const char* path, std::string& name) {
     failure_.set(Packer::kUnsupportedName, path);
     return false;
   }
-  if (PackFormat::recordLength(static_cast<std::uint32_t>(name.size())) >
-      PackFormat::kMaxRecordSize) {
-    failure_.set(Packer::kTooLarge, path);
+  if (name.size() > Packer::kMaxNameBytes) {
+    failure_.set(Packer::kPathTooLong, path);
     return false;
   }
   return true;
+}
+
+void PackWalk::visitPastLimit(const char* folder, const char* name) {
+  if (failure_.failed()) return;
+  failure_.set(Packer::kPathTooLong, std::string(folder) + "/" + name);
 }
 
 void PackWalk::visitDirectory(const char* path) {

@@ -18,6 +18,9 @@ class PackWalk : public Common::DirectoryWalker::Visitor {
 
   void visitFile(const char* path, const Common::DirectoryWalker::FindRecord& record) override;
   void visitDirectory(const char* path) override;
+  // Left out by the walk: a file the publisher gave would be missing from
+  // the product without a word, so the run stops here.
+  void visitPastLimit(const char* folder, const char* name) override;
 
  private:
   // The pack name of a walked path; false (and the failure set) when the

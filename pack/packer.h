@@ -49,7 +49,16 @@ class Packer {
                            // same once leading dots go and case is ignored)
     kOutOfMemory = 6,      // memory ran out for the run's own records
     kThreadFailed = 7,     // a compressing thread could not be started
+    kPathTooLong = 8,      // a path of the tree passes the 259 UTF-16 units that the
+                           // platform's paths hold (it cannot be read), or a name
+                           // passes kMaxNameBytes (no install folder leaves room for it)
   };
+
+  // The longest name a pack takes, in bytes of UTF-8: the unpacker forms
+  // "<destination>/<name>" in 259 bytes, and the shortest destination a
+  // name may go to, an install folder such as "C:\a", takes 4 of them and
+  // the "/" one more.
+  static constexpr std::size_t kMaxNameBytes = 259 - 5;
 
   // How a file's data went into the pack.
   enum class Storage : int {

@@ -12,6 +12,9 @@ root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sources=("$here/checksum_bench.cpp" "$root/pack/checksum.cpp")
+# The compilers, zlib for both and Wine: installed when missing, also on a
+# fresh clone (it only checks when everything is there).
+"$root/scripts/setup" >&2
 
 g++ -std=c++17 -O2 -I"$root" "${sources[@]}" -lz -o "$work/native"
 i686-w64-mingw32-g++-win32 -std=c++17 -Os -static -I"$root" "${sources[@]}" -lz -o "$work/i686.exe"

@@ -32,6 +32,20 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+# What the run needs, also as a fresh clone's first command: the packages
+# (xz, the MinGW-w64 compilers and Wine whose files the payloads hold, and
+# NSIS's makensis, which scripts/setup installs with --bench) and the
+# zetpack publishers run: the native release tree, without sanitizers,
+# which scripts/build-all builds (a few seconds when it is up to date).
+mkdir -p "$work"
+if ! command -v makensis > /dev/null; then
+  "$root/scripts/setup" --bench ||
+    echo "note: NSIS could not be installed (scripts/setup --bench needs root); measuring without it" >&2
+fi
+"$root/scripts/build-all" native > "$work/build-all.log" 2>&1 ||
+  { tail -n 30 "$work/build-all.log" >&2; echo "run.sh: scripts/build-all native failed (the log: $work/build-all.log)" >&2; exit 1; }
+zetpack=$root/build/native/bin/zetpack
+
 # Regular, non-empty files, sorted, each at most max_each bytes, until count
 # files or max_total bytes.
 # dpkg's own documents are left out of the corpus, and so is a path that
@@ -66,9 +80,6 @@ if [ -n "$new_list" ] || [ ! -f "$here/corpus.list" ] || [ ! -f "$here/large.lis
   choose_large | record "$here/large.list"
 fi
 
-# The zetpack publishers run: the native release tree, without sanitizers.
-(cd "$root" && cmake --preset native > /dev/null && cmake --build --preset native -j "$jobs" --target zetpack > /dev/null)
-zetpack=$root/build/native/bin/zetpack
 
 rm -rf "$work/payload" "$work/out"
 mkdir -p "$work/payload" "$work/out"

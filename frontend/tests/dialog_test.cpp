@@ -320,4 +320,18 @@ TEST_F(ProgressTimerTest, EveryOtherStatusShowsItsTextAndReturnsToChoosing) {
   }
 }
 
+// An installer that ended with a code none of its results has (a crash's)
+// is a failure that says so, with the code, not another status's reason.
+TEST_F(ProgressTimerTest, AnInstallerThatEndedUnexpectedlyIsAFailureThatSaysSo) {
+  job->setUnexpectedExit(0xC0000005u);
+  job->setStatus(7);
+  tick();
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0].text,
+            "The installer ended unexpectedly, with exit code 3221225477 (0xC0000005), which is "
+            "none of its results: it may have crashed.");
+  EXPECT_EQ(window.messages[0].caption, "Installation Failed");
+  EXPECT_EQ(shownControls(), "1010 1008 1001 1005 1002 ");
+}
+
 }  // namespace

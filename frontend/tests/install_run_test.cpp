@@ -3,6 +3,7 @@
 #include "common/setup_pipe.h"
 #include "common/setup_status.h"
 #include "frontend/install_run.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -200,28 +201,42 @@ TEST_F(InstallRunTest, StatusAfterTheStreamEnds) {
     std::deque<std::uint32_t> replies;
     std::uint32_t exitCode;
     std::int32_t atWait, final;
+    bool unexpected;  // none of installer's results: kept with the job and logged
   };
   const Case cases[] = {
-      {{10, 100}, 0, 0, 0},  // 100 last: success at once
-      {{10, 100}, 8, 0, 8},  // a later failure replaces it (the dialog has moved on)
-      {{10, 50}, 0, 1, 0},   // no 100: the exit code decides
-      {{}, 5, 1, 5},         // rejected handshake
-      {{100, 40}, 0, 1, 0},  // 100 must be the last value
-      {{10}, 11, 1, 7},      // unknown codes read as 7
-      {{10}, 0xFFFFFFFFu, 1, 7},
-      {{10}, 10, 1, 10},
+      {{10, 100}, 0, 0, 0, false},  // 100 last: success at once
+      {{10, 100}, 8, 0, 8, false},  // a later failure replaces it (the dialog has moved on)
+      {{10, 50}, 0, 1, 0, false},   // no 100: the exit code decides
+      {{}, 5, 1, 5, false},         // rejected handshake
+      {{100, 40}, 0, 1, 0, false},  // 100 must be the last value
+      {{10}, 3, 1, 3, false},
+      {{10}, 10, 1, 10, false},
+      // Codes installer never ends with read as 7, never as "running" (which
+      // would leave the dialog installing for ever) or "not started".
+      {{10}, 1, 1, 7, true},
+      {{10}, 2, 1, 7, true},
+      {{10}, 11, 1, 7, true},
+      {{10}, 259, 1, 7, true},          // STILL_ACTIVE
+      {{10}, 0xC0000005u, 1, 7, true},  // an access violation
+      {{10, 100}, 0xC0000409u, 0, 7, true},
+      {{10}, 0xFFFFFFFFu, 1, 7, true},
   };
   for (const Case& c : cases) {
     FakePipe p;
     FakeInstaller i{p};
     InstallJob j;
+    j.setUnexpectedExit(77);  // an earlier attempt's
     p.job = &j;
     i.job = &j;
     p.replies = c.replies;
     i.exitCode = c.exitCode;
+    LogCapture log({"ERR"});
     runInstallation(j, p, i, &countSleep);
     EXPECT_EQ(i.statusAtWait, c.atWait) << c.exitCode;
     EXPECT_EQ(j.getStatus(), c.final) << c.exitCode;
+    EXPECT_EQ(j.getUnexpectedExit(), c.unexpected ? c.exitCode : 0u) << c.exitCode;
+    EXPECT_EQ(log.contains("frontend: installer.exe ended with exit code "), c.unexpected)
+        << c.exitCode;
   }
 }
 

@@ -7,17 +7,22 @@
 # <page>-192dpi.png: builds the demo product's package from the built trees
 # (run scripts/build-all first), installs it through the real dialog in a
 # throw-away Wine prefix per scale (Wine's LogPixels set to the DPI) on a
-# virtual display and keeps small palette PNGs of the pages.
+# virtual display and keeps small palette PNGs of the pages. Works as a
+# fresh clone's first command: scripts/build-all installs the packages and
+# brings the native and win32 trees up to date first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
-driver="$root/build/win32/bin/dialog_driver.exe"
-product="$root/build/win32/demo-product"
-[ -f "$driver" ] && [ -d "$product" ] || { echo "screenshots: build the trees first (scripts/build-all)" >&2; exit 1; }
-
-work="$root/build/screenshots"
+. scripts/trees.sh
+work=$(zet_tree screenshots)
 rm -rf "$work"
 mkdir -p "$work"
+
+scripts/build-all native win32 >"$work/build-all.log" 2>&1 ||
+  { tail -n 30 "$work/build-all.log" >&2; echo "screenshots: scripts/build-all failed (the log: $work/build-all.log)" >&2; exit 1; }
+driver="$(zet_tree win32)/bin/dialog_driver.exe"
+product="$(zet_tree win32)/demo-product"
+[ -f "$driver" ] && [ -d "$product" ] || { echo "screenshots: the win32 build made no $driver or $product" >&2; exit 1; }
 ZET_QUIET=1 scripts/build-installer "$product" "$work/package"
 
 . scripts/wine-env.sh

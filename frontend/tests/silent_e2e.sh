@@ -19,7 +19,9 @@
 #      shortcut, the 32-bit build;
 #   2b. failures: /S and /PASSIVE into a drive that does not exist end with
 #      the installer's code (no window; the dialog alone, for 5 s or more),
-#      and a /LOG= file that cannot be opened stops the run with 26;
+#      and a /LOG= file that cannot be opened stops the run with 26; an
+#      installer.exe that ends with a code none of its results has (1, a
+#      crash's) is a failure, 7, named in the log, not a run that never ends;
 #   4. /S (and /PASSIVE) while the product's main program runs from the
 #      proposed folder: exit code 20, nothing installed, no window (no
 #      message);
@@ -194,6 +196,22 @@ expect_code "/PASSIVE on a missing drive" "$failed_code"
   fail "/PASSIVE on a missing drive: windows: $(grep '^window' "$work/failed-passive.log" | tr '\n' ' ')"
 [ $((SECONDS - started)) -ge 5 ] || fail "/PASSIVE on a missing drive: closed after $((SECONDS - started)) s"
 nothing_installed "/PASSIVE on a missing drive" "$default_dir"
+# frontend.exe beside an installer.exe that ends at once with CODE.
+mkdir -p "$work/stand-in"
+cp "$work/package/"* "$work/stand-in/"
+for stand_in in 1 3221225477; do
+  echo "int main(void) { return (int)${stand_in}u; }" |
+    i686-w64-mingw32-gcc -x c - -o "$work/stand-in/installer.exe" ||
+    { fail "the stand-in installer.exe was not built"; continue; }
+  stand_in_log_win="$(winpath "$work/stand-in")\\frontend-$stand_in.log"
+  deploy "$work/stand-in-$stand_in.log" "/PASSIVE /LOG=$stand_in_log_win" 60 \
+    "$(winpath "$work/stand-in")\\frontend.exe"
+  expect_code "/PASSIVE, installer.exe ending with $stand_in" 7
+  hex=$(printf '0x%08X' "$stand_in")
+  grep -qF "installer.exe ended with exit code $stand_in ($hex), which is none of its results" \
+    "$work/stand-in/frontend-$stand_in.log" 2>/dev/null ||
+    fail "installer.exe ending with $stand_in: the log does not say so: $(cat "$work/stand-in/frontend-$stand_in.log" 2>/dev/null)"
+done
 bad_log_win='C:\zt no such folder\setup.log'
 deploy "$work/badlog.log" "/S \"/LOG=$bad_log_win\"" 60
 expect_code "/LOG= into a missing folder" 26

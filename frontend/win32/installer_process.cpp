@@ -36,7 +36,9 @@ bool Win32InstallerProcess::isRunning() {
 
 std::uint32_t Win32InstallerProcess::waitForExitCode() {
   if (!process_) return static_cast<std::uint32_t>(SetupStatus::UnexpectedError);
-  WaitForSingleObject(process_.get(), INFINITE);
+  // Without the end of the process its "exit code" would be STILL_ACTIVE.
+  if (WaitForSingleObject(process_.get(), INFINITE) != WAIT_OBJECT_0)
+    return static_cast<std::uint32_t>(SetupStatus::UnexpectedError);
   DWORD code = 0;
   if (!GetExitCodeProcess(process_.get(), &code))
     return static_cast<std::uint32_t>(SetupStatus::UnexpectedError);

@@ -90,7 +90,8 @@ class Host final : public InstallHost {
     return true;
   }
   // The registration is a manifest line only: nothing to take back.
-  void unregister(RegistryRoot, InstallContext&) override {}
+  void restoreRegistration(RegistryRoot, InstallContext&) override {}
+  void removeOtherRegistration(RegistryRoot, InstallContext&) override {}
   void createShortcut(InstallContext&, UninstallManifest& manifest) override {
     manifest.recordPath(nullptr, "C:\\Desktop\\Zet Faults.lnk");
   }

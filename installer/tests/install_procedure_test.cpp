@@ -66,7 +66,12 @@ class FakeHost final : public InstallHost {
     if (ok) manifest.addLine("RK", root == RegistryRoot::LocalMachine ? "HKLM key" : "HKCU key");
     return ok;
   }
-  void unregister(RegistryRoot root, InstallContext&) override { unregistered.push_back(root); }
+  void restoreRegistration(RegistryRoot root, InstallContext&) override {
+    restored.push_back(root);
+  }
+  void removeOtherRegistration(RegistryRoot root, InstallContext&) override {
+    othersRemoved.push_back(root);
+  }
   void createShortcut(InstallContext&, UninstallManifest& manifest) override {
     ++shortcuts;
     if (!shortcutPath.empty()) writeFile(shortcutPath, "link");
@@ -86,7 +91,8 @@ class FakeHost final : public InstallHost {
   bool machineWritable = true;
   bool userWritable = true;
   std::vector<RegistryRoot> roots;
-  std::vector<RegistryRoot> unregistered;
+  std::vector<RegistryRoot> restored;
+  std::vector<RegistryRoot> othersRemoved;
   std::uint32_t kib = 0xFFFFFFFF;
   int shortcuts = 0;
   std::string pluginFolder;
@@ -630,6 +636,29 @@ TEST(RunInstall, EmptyPayloadStillCompletesTheInstall) {
       "RK HKCU key\nPF uninstall.info\n");
 }
 
+// Once an install has succeeded, the product's key under the other root
+// goes when it names this folder (the host's rule): the earlier version
+// registered there would be listed beside the new one.
+TEST(RunInstall, ASuccessfulInstallRemovesTheOtherRootsRegistrationOfItsFolder) {
+  const struct {
+    bool machineWritable, userWritable;
+    std::vector<RegistryRoot> removedBeside;
+  } cases[] = {
+      {true, true, {RegistryRoot::LocalMachine}},
+      {false, true, {RegistryRoot::CurrentUser}},
+      {false, false, {}},  // not registered: nothing to stand beside
+  };
+  for (const auto& c : cases) {
+    InstallRun run;
+    run.host.machineWritable = c.machineWritable;
+    run.host.userWritable = c.userWritable;
+    run.host.addPack(3, buildTestPack({folderEntry(""), storedEntry("readme.txt", "r")}));
+    ASSERT_EQ(run.go(false), 0);
+    EXPECT_EQ(run.host.othersRemoved, c.removedBeside);
+    EXPECT_TRUE(run.host.restored.empty());
+  }
+}
+
 TEST(RunInstall, UnregisteredInstallIsLoggedAndStillSucceeds) {
   InstallRun run;
   makeFolder(run.install);
@@ -643,10 +672,11 @@ TEST(RunInstall, UnregisteredInstallIsLoggedAndStillSucceeds) {
   EXPECT_EQ(run.pipe.written(), std::vector<std::uint32_t>{100});
 }
 
-// A fresh install whose manifest cannot be written takes back its
-// registration and shortcut as well; an upgrade keeps them for the earlier
-// version, which stays installed.
-TEST(RunInstall, AFreshInstallThatFailsAtTheManifestTakesBackItsRegistrationAndShortcut) {
+// An install whose manifest cannot be written puts the registration back as
+// it found it (none for a fresh install, the earlier version's values for
+// an upgrade); a fresh install takes back its shortcut as well, an upgrade
+// keeps it for the earlier version, which stays installed.
+TEST(RunInstall, AnInstallThatFailsAtTheManifestPutsBackItsRegistration) {
   for (const bool upgrade : {false, true}) {
     SCOPED_TRACE(upgrade ? "upgrade" : "fresh");
     InstallRun run;
@@ -659,13 +689,14 @@ TEST(RunInstall, AFreshInstallThatFailsAtTheManifestTakesBackItsRegistrationAndS
     if (!upgrade) makeFolder(run.install);
     makeFolder(run.install + "/uninstall.info.new");
     run.host.machineWritable = false;  // registered under the user's part this time
+    run.host.othersRemoved.clear();
     EXPECT_THROW(run.go(false, true), FileWriter::open_error);
+    EXPECT_EQ(run.host.restored, std::vector<RegistryRoot>{RegistryRoot::CurrentUser});
+    EXPECT_TRUE(run.host.othersRemoved.empty()) << "nothing of the earlier version goes";
     if (upgrade) {
-      EXPECT_TRUE(run.host.unregistered.empty());
       EXPECT_TRUE(fileExists(linkPath.c_str()));
       EXPECT_EQ(readFile(run.install + "/readme.txt"), "r") << "the earlier version's file";
     } else {
-      EXPECT_EQ(run.host.unregistered, std::vector<RegistryRoot>{RegistryRoot::CurrentUser});
       EXPECT_FALSE(fileExists(linkPath.c_str()));
     }
     removeEmptyFolder((run.install + "/uninstall.info.new").c_str());

@@ -96,4 +96,30 @@ TEST(RegistrationManifestValue, NamesTheRootAndKeepsBackslashes) {
   EXPECT_TRUE(registrationManifestValue(RegistryRoot::CurrentUser, toWide("").c_str()).empty());
 }
 
+// The earlier registration of the same product under the other root is
+// removed after an upgrade only when it is of this install folder.
+TEST(NamesInstallFolder, SameFolderAsWindowsComparesItAndNothingElse) {
+  const struct {
+    const char* location;
+    const char* path;
+    bool same;
+  } cases[] = {
+      {"C:\\Program Files\\Zet Tool", "C:\\Program Files\\Zet Tool", true},
+      {"c:\\program files\\ZET TOOL", "C:\\Program Files\\Zet Tool", true},
+      {"C:/Program Files/Zet Tool/", "C:\\Program Files\\Zet Tool", true},
+      {"C:\\Program Files\\Zet Tool\\", "C:\\Program Files\\Zet Tool\\\\", true},
+      {"C:\\Users\\ana\\Zet Tool", "C:\\Program Files\\Zet Tool", false},
+      {"C:\\Program Files\\Zet", "C:\\Program Files\\Zet Tool", false},
+      {"C:\\Program Files\\Zet Tool 2", "C:\\Program Files\\Zet Tool", false},
+      {"C:\\Caf\xC3\xA9", "C:\\Caf\xC3\xA9", true},
+      {"C:\\Caf\xC3\x89", "C:\\Caf\xC3\xA9", false},  // É and é: left alone
+      {"", "C:\\Program Files\\Zet Tool", false},
+      {"\\", "/", false},  // nothing left of either
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(namesInstallFolder(c.location, c.path), c.same) << c.location << " / " << c.path;
+  }
+  EXPECT_FALSE(namesInstallFolder(nullptr, "C:\\Zet"));
+}
+
 }  // namespace

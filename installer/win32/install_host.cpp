@@ -75,14 +75,16 @@ void Win32InstallHost::removeTemporaryFolder(const char* path) {
 
 bool Win32InstallHost::registerUninstall(RegistryRoot root, InstallContext& context,
                                          UninstallManifest& manifest, std::uint32_t estimatedKiB) {
-  return ::registerUninstall(root, context.settings, context, manifest, estimatedKiB);
+  return ::registerUninstall(root, context.settings, context, manifest, estimatedKiB,
+                             &registration_);
 }
 
-void Win32InstallHost::unregister(RegistryRoot root, InstallContext& context) {
-  const WideText key = uninstallKeyPath(context.settings.productGUID);
-  if (key.empty()) return;
-  RegDeleteKeyW(root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
-                key.c_str());
+void Win32InstallHost::restoreRegistration(RegistryRoot root, InstallContext&) {
+  registration_.restore(root);
+}
+
+void Win32InstallHost::removeOtherRegistration(RegistryRoot root, InstallContext& context) {
+  ::removeOtherRegistration(root, context.settings, context.installPath());
 }
 
 void Win32InstallHost::createShortcut(InstallContext& context, UninstallManifest& manifest) {

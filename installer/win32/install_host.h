@@ -3,6 +3,7 @@
 
 #include "common/platform/win32/scoped_handle.h"
 #include "installer/install_procedure.h"
+#include "installer/win32/uninstall_registration.h"
 
 // The program's own "IPRT" resources, the shell folders, the registry (the
 // machine's part, then the user's), the shell link and the plug-in.
@@ -18,13 +19,14 @@ class Win32InstallHost final : public InstallHost {
   void removeTemporaryFolder(const char* path) override;
   bool registerUninstall(RegistryRoot root, InstallContext& context, UninstallManifest& manifest,
                          std::uint32_t estimatedKiB) override;
-  // RegDeleteKeyW of the product's key (its result is not looked at).
-  void unregister(RegistryRoot root, InstallContext& context) override;
+  void restoreRegistration(RegistryRoot root, InstallContext& context) override;
+  void removeOtherRegistration(RegistryRoot root, InstallContext& context) override;
   void createShortcut(InstallContext& context, UninstallManifest& manifest) override;
   void runPostInstallPlugin(const char* temporaryFolder) override;
 
  private:
   ScopedKernelHandle temporaryFolder_;  // held from its creation to its removal
+  RegistrationBackup registration_;     // what the last registerUninstall found
 };
 
 // The procedure as the entry calls it: COM initialised (apartment model)

@@ -113,6 +113,18 @@ check "names differing in case exit" 65 $?
 contains "names differing in case said" "$work/err" "letter case is ignored"
 check "no pack of names differing in case" no "$([ -e "$work/cases.pack" ] && echo yes || echo no)"
 
+# A file whose path passes the 259 characters of a Windows path: the walk
+# cannot take it, and the pack must fail naming it rather than leave it out.
+deep="$work/deep/$(printf 'd%.0s' $(seq 120))/$(printf 'e%.0s' $(seq 120))"
+mkdir -p "$deep"
+echo "far down" > "$deep/far.txt"
+echo "near" > "$work/deep/near.txt"
+zp pack "$(p "$work/deep")" "$(p "$work/deep.pack")" 2> "$work/err"
+check "path past the limit exit" 65 $?
+contains "path past the limit named" "$work/err" "/deep/dddd"
+contains "path past the limit said" "$work/err" ": the path is too long"
+check "no pack of a path past the limit" no "$([ -e "$work/deep.pack" ] && echo yes || echo no)"
+
 head -c 5000 /dev/urandom > "$work/junk"
 zp unpack "$(p "$work/junk")" "$(p "$work/d1")" 2> "$work/err"
 check "not a pack exit" 65 $?

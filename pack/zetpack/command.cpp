@@ -226,6 +226,14 @@ int runPack(const Options& options, bool showBar) {
                    "removed and letter case is ignored)\n",
                    what);
       return kExitBadData;
+    case Packer::kPathTooLong:
+      std::fprintf(stderr,
+                   "zetpack: %s: the path is too long for Windows' paths of 259 characters: "
+                   "here it may have at most 259 UTF-16 units, and its name inside the folder "
+                   "at most %u bytes of UTF-8 (an install folder takes at least 5); pack from a "
+                   "folder with a shorter path, or shorten the name\n",
+                   what, static_cast<unsigned>(Packer::kMaxNameBytes));
+      return kExitBadData;
     case Packer::kOutOfMemory:
       std::fprintf(stderr, "zetpack: memory ran out while packing %s\n", what);
       return kExitOsError;

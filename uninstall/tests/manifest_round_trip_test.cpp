@@ -75,7 +75,8 @@ class RoundTripHost final : public InstallHost {
     registered = line.c_str();
     return true;
   }
-  void unregister(RegistryRoot, InstallContext&) override {}
+  void restoreRegistration(RegistryRoot, InstallContext&) override {}
+  void removeOtherRegistration(RegistryRoot, InstallContext&) override {}
   void createShortcut(InstallContext&, UninstallManifest& manifest) override {
     Utf8Text path = toUtf8(shellFolder(kShellFolderDesktop).c_str());
     if (!path.append('/') || !path.append(settings_.productDisplayName) || !path.append(".lnk"))

@@ -22,9 +22,12 @@ void DirectoryWalker::walk(const WideChar* folder) {
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
     Utf8Text path;
-    if (!joinSlash(path, folderUtf8.c_str(), entry->d_name)) continue;
-    const WideText widePath = toWide(path.c_str());
-    if (widePath.empty()) continue;  // past the platform limit
+    const bool fits = joinSlash(path, folderUtf8.c_str(), entry->d_name);
+    const WideText widePath = fits ? toWide(path.c_str()) : WideText();
+    if (widePath.empty()) {  // past the platform limit
+      visitor_.visitPastLimit(folderUtf8.c_str(), entry->d_name);
+      continue;
+    }
     // Links are followed, as Windows reports a link to a folder as a folder;
     // a dangling link is still reported (as a file) so that its visitor sees
     // it rather than it vanishing from the walk.

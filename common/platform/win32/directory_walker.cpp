@@ -22,8 +22,11 @@ void DirectoryWalker::walk(const WideChar* folder) {
     if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0)
       continue;
     WideText path;
-    // Paths past the platform limit are left out rather than cut.
-    if (!path.assign(folder) || !path.append(L'/') || !path.append(entry.cFileName)) continue;
+    // Paths past the platform limit are left out rather than cut, and named.
+    if (!path.assign(folder) || !path.append(L'/') || !path.append(entry.cFileName)) {
+      visitor_.visitPastLimit(toUtf8(folder).c_str(), toUtf8(entry.cFileName).c_str());
+      continue;
+    }
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       walk(path.c_str());
     } else {

@@ -45,8 +45,18 @@ struct Registration : ::testing::Test {
     request.installPath.assign("C:\\Program Files\\Zet Tool");
     key = uninstallKeyPath(kGuid);
     RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
   }
-  void TearDown() override { RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str()); }
+  void TearDown() override {
+    RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+  }
+  bool keyThere(HKEY root) const {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+  }
 
   TempDir dir;
   std::unique_ptr<InstallSettings> settings;
@@ -85,6 +95,81 @@ TEST_F(Registration, OverwritesAnEarlierKeyKeepsOtherValuesAndRecordsTheRoot) {
   EXPECT_EQ(estimated, 1504u);
   EXPECT_EQ(linesOf(manifest),
             std::vector<std::string>{"RK HKCU " + std::string(toUtf8(key.c_str()).c_str()) + "\n"});
+}
+
+// A failed installation puts the key back as the registration found it:
+// none when there was none, else the earlier version's values exactly (a
+// value it did not have is removed again, one it kept stays).
+TEST_F(Registration, RestoringPutsTheKeyBackAsTheRegistrationFoundIt) {
+  InstallContext context(*settings, pipe, request);
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an earlier version's key" : "no key");
+    if (earlier) {
+      RegistryKey before(HKEY_CURRENT_USER, key.c_str());
+      before.setText(L"DisplayName", toWide("Zet Tool 1"));
+      before.setText(L"DisplayVersion", toWide("1.0.0"));
+      before.setText(L"UninstallString", toWide("\"C:\\Old\\uninstall.exe\""));
+      before.setNumber(L"EstimatedSize", 7);
+      before.setText(L"Comments", toWide("kept"));
+    }
+    UninstallManifest manifest(*settings, context.installPath());
+    RegistrationBackup backup;
+    ASSERT_TRUE(registerUninstall(RegistryRoot::CurrentUser, *settings, context, manifest, 1504,
+                                  &backup));
+    ASSERT_EQ(readText(HKEY_CURRENT_USER, key, L"DisplayVersion"), "2.5.1");
+    backup.restore(RegistryRoot::LocalMachine);  // saved under the other root: nothing
+    ASSERT_EQ(readText(HKEY_CURRENT_USER, key, L"DisplayVersion"), "2.5.1");
+    backup.restore(RegistryRoot::CurrentUser);
+    if (!earlier) {
+      EXPECT_FALSE(keyThere(HKEY_CURRENT_USER));
+      continue;
+    }
+    EXPECT_EQ(readText(HKEY_CURRENT_USER, key, L"DisplayName"), "Zet Tool 1");
+    EXPECT_EQ(readText(HKEY_CURRENT_USER, key, L"DisplayVersion"), "1.0.0");
+    EXPECT_EQ(readText(HKEY_CURRENT_USER, key, L"UninstallString"), "\"C:\\Old\\uninstall.exe\"");
+    EXPECT_EQ(readText(HKEY_CURRENT_USER, key, L"Comments"), "kept");
+    for (const wchar_t* added : {L"InstallLocation", L"QuietUninstallString", L"InstallDate"})
+      EXPECT_EQ(readText(HKEY_CURRENT_USER, key, added), "<missing>") << toUtf8(added).c_str();
+    DWORD estimated = 0;
+    DWORD size = sizeof estimated;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"EstimatedSize", RRF_RT_REG_DWORD,
+                           nullptr, &estimated, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(estimated, 7u);
+  }
+}
+
+// After an upgrade registered under one root, the same product's key under
+// the other goes when it names this install folder, and only then.
+TEST_F(Registration, TheOtherRootsKeyGoesOnlyWhenItNamesThisFolder) {
+  const struct {
+    RegistryRoot registered;
+    HKEY other;
+    const char* location;  // of the other root's key
+    bool removed;
+  } cases[] = {
+      {RegistryRoot::LocalMachine, HKEY_CURRENT_USER, "C:\\Program Files\\Zet Tool", true},
+      {RegistryRoot::LocalMachine, HKEY_CURRENT_USER, "c:\\program files\\zet tool\\", true},
+      {RegistryRoot::CurrentUser, HKEY_LOCAL_MACHINE, "C:\\Program Files\\Zet Tool", true},
+      {RegistryRoot::LocalMachine, HKEY_CURRENT_USER, "C:\\Users\\ana\\Zet Tool", false},
+      {RegistryRoot::LocalMachine, HKEY_CURRENT_USER, nullptr, false},  // no InstallLocation
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location ? c.location : "no InstallLocation");
+    {
+      RegistryKey other(c.other, key.c_str());
+      other.setText(L"DisplayName", toWide("Zet Tool 1"));
+      if (c.location) other.setText(L"InstallLocation", toWide(c.location));
+    }
+    LogCapture log({"LOG"});
+    removeOtherRegistration(c.registered, *settings, "C:\\Program Files\\Zet Tool");
+    EXPECT_EQ(keyThere(c.other), !c.removed);
+    EXPECT_EQ(log.contains("Removing the earlier registration of this folder"), c.removed);
+    RegDeleteKeyW(c.other, key.c_str());
+  }
+  // Nothing under the other root: nothing happens.
+  removeOtherRegistration(RegistryRoot::LocalMachine, *settings, "C:\\Program Files\\Zet Tool");
+  EXPECT_FALSE(keyThere(HKEY_CURRENT_USER));
 }
 
 TEST_F(Registration, KeyThatCannotBeMadeIsLoggedAndRecordsNothing) {

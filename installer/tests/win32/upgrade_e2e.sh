@@ -12,7 +12,11 @@
 # whose second pack is damaged fails with the installer's exit code:
 # installed fresh it leaves no install folder and no registration; over v1
 # it leaves v1 installed exactly (files, manifest, registration), and v1's
-# QuietUninstallString then leaves nothing.
+# QuietUninstallString then leaves nothing. A version 2 that fails after
+# its registration (its manifest cannot be written) leaves v1's
+# registration exactly as it was. v1 registered under HKCU (as an install
+# without administrator rights is), upgraded to v2 registered under HKLM,
+# leaves one registration: v2's.
 set -uo pipefail
 unattended=$1
 build_installer=$2
@@ -35,6 +39,7 @@ name=$(setting productName) || exit 1
 display=$(setting productDisplayName) || exit 1
 uninstall_exe=$(setting uninstallExe) || exit 1
 key="HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$guid"
+user_key="HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$guid"
 parent_win='C:\zt upgrade e2e'
 install_win="$parent_win\\Zet Demo"
 parent_dir=$(unixpath "$parent_win")
@@ -48,6 +53,7 @@ temp_dir=$(unixpath "$temp_win")
 work=$(mktemp -d)
 clean_machine() {
   wine reg delete "$key" /f >/dev/null 2>&1
+  wine reg delete "$user_key" /f >/dev/null 2>&1
   rm -rf "$parent_dir" "${data_dirs[@]}" "$shortcut" "$temp_dir/$name"
 }
 trap 'clean_machine; rm -rf "$work"' EXIT
@@ -263,6 +269,44 @@ check_manifest_lines
 [ -z "$(extraction_left)" ] || fail "setup.exe left $(extraction_left)"
 uninstall uninstall-v1
 check_nothing_left "the uninstall after the failed upgrade"
+
+echo "== an upgrade that fails after its registration (at ${SECONDS}s)"
+install v1-late "$work/out-v1"
+expect v1-late 0
+registration >"$work/v1-late-registration"
+# Where the manifest is written first: a folder there makes its writing fail.
+mkdir "$install_dir/uninstall.info.new"
+install late-failure "$work/out-v2" "$work/late-failure.log"
+expect late-failure 7
+rmdir "$install_dir/uninstall.info.new"
+grep -q "Registered for removal" "$work/late-failure.log" 2>/dev/null ||
+  fail "the failed upgrade did not get as far as its registration: $(cat "$work/late-failure.log" 2>/dev/null)"
+registration | cmp -s - "$work/v1-late-registration" ||
+  fail "v1's registration changed: $(registration | diff "$work/v1-late-registration" - | grep '^[<>]' | tr '\n' ' ')"
+[ "$(reg_value DisplayVersion)" = 1.0.0 ] || fail "registered version after the failed upgrade: $(reg_value DisplayVersion)"
+[ -e "$install_dir/uninstall.journal" ] && fail "the journal is left"
+check_manifest_lines
+uninstall uninstall-v1-late
+check_nothing_left "the uninstall after the upgrade that failed late"
+
+echo "== v1 registered under HKCU -> v2 under HKLM (at ${SECONDS}s)"
+install v1-user "$work/out-v1"
+expect v1-user 0
+# Wine lets everybody write HKLM: v1's registration is moved to the user's
+# part, with its manifest line, as an install without the rights makes it.
+wine reg copy "$key" "$user_key" /s /f >/dev/null 2>&1 && wine reg delete "$key" /f >/dev/null 2>&1 ||
+  fail "could not move v1's registration to HKCU"
+sed -i 's/^RK HKLM /RK HKCU /' "$install_dir/uninstall.info"
+install v2-machine "$work/out-v2" "$work/v2-machine.log"
+expect v2-machine 0
+[ "$(reg_value DisplayVersion)" = 2.0.0 ] || fail "registered version under HKLM: '$(reg_value DisplayVersion)'"
+wine reg query "$user_key" >/dev/null 2>&1 &&
+  fail "v1's registration under HKCU is left beside v2's: $(wine reg query "$user_key" | tr -d '\r' | tr '\n' ' ')"
+grep -q "Removing the earlier registration of this folder under HKCU" "$work/v2-machine.log" 2>/dev/null ||
+  fail "log: no line for the removed HKCU registration"
+uninstall uninstall-v2-machine
+check_nothing_left "the uninstall after the upgrade from HKCU"
+wine reg query "$user_key" >/dev/null 2>&1 && fail "a registration under HKCU is left"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "upgrade e2e: all checks passed"
