@@ -24,6 +24,10 @@ void compressInto(Compression& job, LzmaEncoder& encoder, WorkBuffer& buffer,
 
 void compressIn(Compression& job, LzmaEncoder& encoder, WorkBuffer& buffer) {
   job.checksum = packChecksum(job.data, job.size);
+  if (job.store) {
+    job.code = kLzmaOutputFull;
+    return;
+  }
   compressInto(job, encoder, buffer, job.limit);
 }
 
@@ -82,6 +86,13 @@ void Compressors::run() {
       queue_.pop_front();
     }
     job->checksum = packChecksum(job->data, job->size);
+    if (job->store) {
+      job->code = kLzmaOutputFull;
+      MutexLock lock(mutex_);
+      job->done = true;
+      finished_.signalAll();
+      continue;
+    }
     // Output never depends on the room given, only whether it fits: so try
     // the file's length plus the slack first, and the full limit (which can
     // be the largest file so far) only for the rare file that grows more.

@@ -43,12 +43,13 @@ struct Compression {
   const std::uint8_t* stored = nullptr;  // 5 properties bytes and the stream
   std::size_t storedSize = 0;
   std::unique_ptr<std::uint8_t[]> owned;  // a worker's copy of the output
+  bool store = false;  // stored as it is without trying the encoder
   bool done = false;
 };
 
 // Checksums the job's data and compresses it into buffer, which grows to
 // the job's limit; on the calling thread. A buffer that cannot grow gives
-// kLzmaOutOfMemory.
+// kLzmaOutOfMemory; a job to store gives kLzmaOutputFull, untried.
 void compressIn(Compression& job, LzmaEncoder& encoder, WorkBuffer& buffer);
 
 // Worker threads, each with its own encoder and buffer, taking jobs in the

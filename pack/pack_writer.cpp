@@ -52,7 +52,7 @@ int PackWriter::append(std::size_t index, const Compression& job) {
   std::size_t count = job.storedSize;
   Packer::Storage how = Packer::Storage::kCompressed;
   if (job.code != 0) {
-    if (compressing_) {
+    if (!job.store) {
       Log::write("LOG", "Unable to compress %s - %d. Writing file uncompressed\n",
                  entry.path.c_str(), job.code);
     }
@@ -99,12 +99,8 @@ int PackWriter::writeOnThisThread() {
     job.size = file->size();
     limit = nextOutputLimit(limit, job.size);
     job.limit = limit;
-    if (compressing_) {
-      compressIn(job, encoder, work_);
-    } else {
-      job.checksum = packChecksum(job.data, job.size);
-      job.code = kLzmaOutputFull;  // stored as it is
-    }
+    job.store = !compressing_ || job.size < storedBelow_;
+    compressIn(job, encoder, work_);
     const int result = append(i, job);
     if (result != Packer::kPacked) return result;
   }
@@ -156,6 +152,7 @@ int PackWriter::writeWithWorkers(unsigned jobs) {
     next->job.size = next->file->size();
     limit = nextOutputLimit(limit, next->job.size);
     next->job.limit = limit;
+    next->job.store = next->job.size < storedBelow_;
     // In the queue before a worker can see it, so that it outlives the
     // workers should the submission fail.
     inFlight.push_back(std::move(next));
@@ -191,8 +188,9 @@ int PackWriter::writeDirectoryAndHeader() {
   return Packer::kPacked;
 }
 
-int PackWriter::run(unsigned jobs, bool compressing) {
+int PackWriter::run(unsigned jobs, bool compressing, std::uint32_t storedBelow) {
   compressing_ = compressing;
+  storedBelow_ = storedBelow;
   // Placeholder for the header, so that the first data offset is 16.
   const std::uint8_t placeholder[PackFormat::kHeaderSize] = {};
   if (out_.write(placeholder, sizeof placeholder) != sizeof placeholder) {

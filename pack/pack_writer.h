@@ -24,12 +24,13 @@ class PackWriter {
       : entries_(entries), failure_(failure), out_(out), packPath_(packPath), listener_(listener) {}
 
   // Writes the whole pack with `jobs` compressing threads (0 or 1: on this
-  // one), or every file stored as it is when not compressing, and
+  // one), or every file stored as it is when not compressing (and every
+  // file smaller than storedBelow bytes when compressing), and
   // completes the output. Returns a Packer::PackResult; the failure says
   // what failed. Raises Thread::start_error when a thread cannot be started
   // and std::bad_alloc when memory runs out for the run's own records; the
   // output is then left incomplete.
-  int run(unsigned jobs, bool compressing = true);
+  int run(unsigned jobs, bool compressing = true, std::uint32_t storedBelow = 0);
 
  private:
   int writeOnThisThread();
@@ -48,4 +49,5 @@ class PackWriter {
   Packer::PackListener* listener_;
   std::uint64_t position_ = PackFormat::kHeaderSize;
   bool compressing_ = true;
+  std::uint32_t storedBelow_ = 0;
 };

@@ -103,6 +103,12 @@ class Packer {
   // as it is, for a pack that is compressed as a whole afterwards.
   void setCompressing(bool compressing);
 
+  // While compressing: every file smaller than `bytes` is stored as it is,
+  // untried (0, the default: none), for a pack that is compressed as a
+  // whole afterwards, where small files compress together far better than
+  // each alone. Their records say they are stored, as for any file.
+  void setStoredBelow(std::uint32_t bytes);
+
   // Unpacks the pack at bytes[0, size) into the destination, verifying
   // every file it writes; the listener may be null. Returns a Result; after
   // a failure failedPath() names the entry it stopped at.

@@ -18,4 +18,5 @@ class Packer::Impl {
   unsigned unpackWorkers = 0;      // 0: one per processor, at most 8
   std::size_t unpackInFlight = 0;  // 0: the pipeline's default
   bool compressing = true;
+  std::uint32_t storedBelow = 0;  // files smaller than this are stored
 };

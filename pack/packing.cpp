@@ -73,6 +73,8 @@ void noteFailedPack(std::string& failedPath, const char* output) {
 
 void Packer::setCompressing(bool compressing) { impl_->compressing = compressing; }
 
+void Packer::setStoredBelow(std::uint32_t bytes) { impl_->storedBelow = bytes; }
+
 int Packer::pack(const char* sourceFolder, const char* packPath, unsigned jobs,
                  PackListener* listener) {
   std::string& failedPath = impl_->failedPath;
@@ -127,7 +129,8 @@ int Packer::packTree(const char* sourceFolder, const std::string& output, unsign
   jobs = std::min(std::min(jobs, kMaxJobs), std::max(files, 1u));
   PackOutput out(output);
   const int result = PackWriter(entries, failure, out, output, listener)
-                         .run(impl_->compressing ? jobs : 1, impl_->compressing);
+                         .run(impl_->compressing ? jobs : 1, impl_->compressing,
+                              impl_->storedBelow);
   if (result != kPacked) failedPath = failure.path;
   return result;
 }

@@ -1,19 +1,22 @@
 // setup-carry: makes setup.exe's carried-file resources from the files it
 // is to carry (setup/carried_format.h says the layout):
-//   setup-carry [--solid] [--jobs N] OUT_DIR NAME FILE [NAME FILE...]
+//   setup-carry [--solid] [--solid-block MIB] [--jobs N] OUT_DIR NAME FILE [NAME FILE...]
 // writes OUT_DIR/names.txt (resource 1), OUT_DIR/index.bin (2) and
 // OUT_DIR/stream.bin (3). Each FILE is carried under the NAME before it, in
 // the order given; programs (files starting with "MZ") pass the x86 branch
-// filter. Without --solid the stream is cut into blocks of at most 4 MiB
+// filter. Without --solid the stream is cut into blocks of at most 8 MiB
 // coded on N threads at once (default: the processors), what looks
 // compressed already stored as it is unless it repeats itself
-// (packaging/carried_encoder.h); with it the stream is one block, so that
-// matches reach across all of it (worth it when installer.exe carries its
-// packs' files uncompressed), coded on one thread and the match finder's
-// own. The output depends on the files and --solid only.
+// (packaging/carried_encoder.h); with it the stream is cut into blocks of
+// one size, about MIB MiB (default and at most 32), so that matches reach
+// across files (worth it when installer.exe carries its packs' files
+// uncompressed), each coded with the match finder on a thread of its own.
+// setup.exe decodes the blocks on several threads at once. The output
+// depends on the files, --solid and --solid-block only.
 // Exit 0; 1 when a file cannot be read or the output cannot be written;
 // 2 on a usage error.
 #include "packaging/carried_encoder.h"
+#include "setup/carried_format.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +31,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: setup-carry [--solid] [--jobs N] OUT_DIR NAME FILE [NAME FILE...]\n");
+               "usage: setup-carry [--solid] [--solid-block MIB] [--jobs N] OUT_DIR NAME FILE "
+               "[NAME FILE...]\n");
   return 2;
 }
 
@@ -55,6 +59,7 @@ void writeAll(const std::string& path, const Bytes& bytes) {
 int main(int argc, char** argv) {
   CarriedBlocks blocks = CarriedBlocks::kCut;
   unsigned threads = std::thread::hardware_concurrency();
+  std::uint32_t solidBlock = kCarriedSolidBlockSize;
   int at = 1;
   for (; at < argc && argv[at][0] == '-'; ++at) {
     if (std::strcmp(argv[at], "--solid") == 0) {
@@ -64,6 +69,11 @@ int main(int argc, char** argv) {
       const unsigned long n = std::strtoul(argv[++at], &end, 10);
       if (*end != 0 || n == 0 || n > 64) return usage();
       threads = static_cast<unsigned>(n);
+    } else if (std::strcmp(argv[at], "--solid-block") == 0 && at + 1 < argc) {
+      char* end = nullptr;
+      const unsigned long n = std::strtoul(argv[++at], &end, 10);
+      if (*end != 0 || n == 0 || n > (kCarriedMaxBlock >> 20)) return usage();
+      solidBlock = static_cast<std::uint32_t>(n << 20);
     } else {
       return usage();
     }
@@ -73,7 +83,7 @@ int main(int argc, char** argv) {
   try {
     std::vector<CarriedInput> files;
     for (; at + 1 < argc; at += 2) files.push_back(CarriedInput{argv[at], readAll(argv[at + 1])});
-    const CarriedResources resources = encodeCarried(files, blocks, threads);
+    const CarriedResources resources = encodeCarried(files, blocks, threads, solidBlock);
     writeAll(out + "/names.txt", resources.names);
     writeAll(out + "/index.bin", resources.index);
     writeAll(out + "/stream.bin", resources.stream);

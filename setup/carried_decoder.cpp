@@ -158,17 +158,121 @@ class Files {
   Checksum checksum_;
 };
 
+// One decoding thread (or the caller, alone): its blocks are first,
+// first + count, ... of the stream, each decoded whole into its buffer.
+struct Worker {
+  struct Decoding* shared;
+  uint32_t first;
+  uint8_t* buffer;
+  CLzma2Dec decoder;
+  bool tables;
+  void* ready;  // given when a block is in the buffer (or failed)
+  void* taken;  // given when the buffer may take the next block
+  void* thread;
+  CarriedResult result;
+};
+
+// At most this many decoding threads: more would only hold more blocks.
+constexpr uint32_t kMaxWorkers = 8;
+
+struct Decoding {
+  const uint8_t* blockRecords;
+  uint32_t blocks;
+  const uint32_t* offsets;  // of each block's coded bytes in the stream
+  const uint8_t* stream;
+  const CarriedThreads* threads;
+  uint32_t count;  // the workers that decode
+  Worker workers[kMaxWorkers];
+  volatile bool stop;  // set by the caller, read after a signal
+};
+
+uint32_t decodedSizeOf(const Decoding& d, uint32_t block) {
+  return carriedWord(d.blockRecords + block * kCarriedBlockRecordSize);
+}
+uint32_t codedSizeOf(const Decoding& d, uint32_t block) {
+  return carriedWord(d.blockRecords + block * kCarriedBlockRecordSize + 4);
+}
+
+// The block decoded whole into the worker's buffer: its coded bytes must
+// be exactly one LZMA2 stream of its decoded size, ended by the end mark.
+CarriedResult decodeBlock(Decoding& d, Worker& w, uint32_t block) {
+  const uint32_t size = decodedSizeOf(d, block);
+  const uint32_t coded = codedSizeOf(d, block);
+  Lzma2Dec_Init(&w.decoder);
+  w.decoder.decoder.dic = w.buffer;
+  w.decoder.decoder.dicBufSize = size;
+  SizeT input = coded;
+  ELzmaStatus status;
+  const SRes decoded = Lzma2Dec_DecodeToDic(&w.decoder, size, d.stream + d.offsets[block], &input,
+                                            LZMA_FINISH_END, &status);
+  return decoded == SZ_OK && w.decoder.decoder.dicPos == size && input == coded &&
+                 status == LZMA_STATUS_FINISHED_WITH_MARK
+             ? CarriedResult::kDone
+             : CarriedResult::kDamaged;
+}
+
+void runWorker(void* argument) {
+  Worker& w = *static_cast<Worker*>(argument);
+  Decoding& d = *w.shared;
+  for (uint32_t block = w.first; block < d.blocks; block += d.count) {
+    if (block != w.first) d.threads->take(w.taken);
+    if (d.stop) return;
+    w.result = decodeBlock(d, w, block);
+    d.threads->give(w.ready);
+    if (w.result != CarriedResult::kDone) return;
+  }
+}
+
+// The blocks on the caller's thread alone, each handed on as it decodes.
+CarriedResult decodeAlone(Decoding& d, Files& out) {
+  CarriedResult result = CarriedResult::kDone;
+  for (uint32_t block = 0; block < d.blocks && result == CarriedResult::kDone; ++block) {
+    result = decodeBlock(d, d.workers[0], block);
+    if (result == CarriedResult::kDone) result = out.take(d.workers[0].buffer, decodedSizeOf(d, block));
+  }
+  return result;
+}
+
+// The blocks on d.count threads, handed on in order by the caller. False
+// when the threads could not all be started (then none runs any more).
+bool decodeOnThreads(Decoding& d, Files& out, CarriedResult& result) {
+  const CarriedThreads& threads = *d.threads;
+  uint32_t started = 0;
+  for (; started < d.count; ++started) {
+    Worker& w = d.workers[started];
+    w.thread = threads.start(&runWorker, &w);
+    if (w.thread == nullptr) break;
+  }
+  result = CarriedResult::kDone;
+  if (started == d.count) {
+    for (uint32_t block = 0; block < d.blocks && result == CarriedResult::kDone; ++block) {
+      Worker& w = d.workers[block % d.count];
+      threads.take(w.ready);
+      result = w.result;
+      if (result == CarriedResult::kDone) result = out.take(w.buffer, decodedSizeOf(d, block));
+      threads.give(w.taken);
+    }
+  }
+  d.stop = true;
+  for (uint32_t i = 0; i < started; ++i) threads.give(d.workers[i].taken);
+  for (uint32_t i = 0; i < started; ++i) threads.join(d.workers[i].thread);
+  return started == d.count;
+}
+
 }  // namespace
 
 static_assert(kFilterLookAhead < kPieceSize, "the filter's look-ahead fits a piece");
 
 CarriedResult decodeCarried(const uint8_t* index, uint32_t indexSize, uint32_t files,
                             const uint8_t* stream, uint32_t streamSize, const CarriedMemory& memory,
-                            const CarriedOutput& output) {
+                            const CarriedThreads* threads, const CarriedOutput& output) {
   if (indexSize < kCarriedHeaderSize || index[0] != kCarriedFormatVersion || index[2] != 0 ||
-      index[3] != 0 || carriedWord(index + 4) != files ||
-      (indexSize - kCarriedHeaderSize) / kCarriedRecordSize < files ||
-      indexSize != kCarriedHeaderSize + files * kCarriedRecordSize) {
+      index[3] != 0 || carriedWord(index + 4) != files) {
+    return CarriedResult::kDamaged;
+  }
+  const uint32_t blocks = carriedWord(index + 8);
+  if (uint64_t(indexSize) != kCarriedHeaderSize + uint64_t(files) * kCarriedRecordSize +
+                                 uint64_t(blocks) * kCarriedBlockRecordSize) {
     return CarriedResult::kDamaged;
   }
   const uint8_t dictionaryByte = index[1];
@@ -179,65 +283,79 @@ CarriedResult decodeCarried(const uint8_t* index, uint32_t indexSize, uint32_t f
     if (record.flags & ~kCarriedX86) return CarriedResult::kDamaged;
     total += record.size;
   }
-  // The dictionary never needs to be larger than everything the stream
-  // holds: no match reaches before its start.
-  // (LZMA2's dictionary byte: 2 or 3 times a power of two, 40 for 4 GiB - 1)
-  const uint64_t dictionary = dictionaryByte == 40
-                                  ? 0xFFFFFFFFull
-                                  : uint64_t(2 | (dictionaryByte & 1)) << (dictionaryByte / 2 + 11);
-  const uint64_t ring = total < dictionary ? (total > 0 ? total : 1) : dictionary;
-  if (ring > 0x7FFFFFFFull) return CarriedResult::kNoMemory;
+  // The blocks hold the files' bytes exactly, and the stream the blocks.
+  const uint8_t* blockRecords = index + kCarriedHeaderSize + files * kCarriedRecordSize;
+  uint64_t decoded = 0, coded = 0;
+  uint32_t largest = 0;
+  for (uint32_t b = 0; b < blocks; ++b) {
+    const uint32_t size = carriedWord(blockRecords + b * kCarriedBlockRecordSize);
+    const uint32_t codedSize = carriedWord(blockRecords + b * kCarriedBlockRecordSize + 4);
+    if (size == 0 || size > kCarriedMaxBlock || codedSize == 0) return CarriedResult::kDamaged;
+    if (size > largest) largest = size;
+    decoded += size;
+    coded += codedSize;
+  }
+  if (decoded != total || coded != streamSize) return CarriedResult::kDamaged;
 
   Checksum::makeTables();
+  Decoding d = {};
+  d.blockRecords = blockRecords;
+  d.blocks = blocks;
+  d.stream = stream;
+  d.threads = threads;
   const Heap heap = {{&heapAllocate, &heapRelease}, &memory};
-  CLzma2Dec decoder;
-  Lzma2Dec_Construct(&decoder);
-  uint8_t* dic = static_cast<uint8_t*>(memory.allocate(static_cast<size_t>(ring)));
+  uint32_t* offsets =
+      static_cast<uint32_t*>(memory.allocate(sizeof(uint32_t) * (blocks > 0 ? blocks : 1)));
   uint8_t* piece = static_cast<uint8_t*>(memory.allocate(kPieceSize));
-  CarriedResult result = CarriedResult::kNoMemory;
-  if (dic != nullptr && piece != nullptr &&
-      Lzma2Dec_AllocateProbs(&decoder, dictionaryByte, &heap.sdk) == SZ_OK) {
-    decoder.decoder.dic = dic;
-    decoder.decoder.dicBufSize = static_cast<SizeT>(ring);
-    Lzma2Dec_Init(&decoder);
-    Files out(index, files, piece, output);
-    result = out.start();
-    uint64_t produced = 0;
-    uint32_t consumed = 0;
-    while (result == CarriedResult::kDone && produced < total) {
-      if (decoder.decoder.dicPos == decoder.decoder.dicBufSize) decoder.decoder.dicPos = 0;
-      const SizeT begin = decoder.decoder.dicPos;
-      SizeT limit = decoder.decoder.dicBufSize;
-      if (limit - begin > total - produced) limit = begin + static_cast<SizeT>(total - produced);
-      SizeT input = streamSize - consumed;
-      ELzmaStatus status;
-      const SRes decoded = Lzma2Dec_DecodeToDic(&decoder, limit, stream + consumed, &input,
-                                                LZMA_FINISH_ANY, &status);
-      consumed += static_cast<uint32_t>(input);
-      const SizeT made = decoder.decoder.dicPos - begin;
-      // No progress: the stream ended (or stopped) before all of the files.
-      if (decoded != SZ_OK || made == 0) {
-        result = CarriedResult::kDamaged;
-        break;
-      }
-      produced += made;
-      result = out.take(dic + begin, made);
-    }
-    if (result == CarriedResult::kDone) {
-      // The stream must end right after the last file: its end mark, and
-      // nothing after it.
-      SizeT input = streamSize - consumed;
-      ELzmaStatus status;
-      const SRes ended = Lzma2Dec_DecodeToDic(&decoder, decoder.decoder.dicPos, stream + consumed,
-                                              &input, LZMA_FINISH_END, &status);
-      if (ended != SZ_OK || status != LZMA_STATUS_FINISHED_WITH_MARK ||
-          consumed + input != streamSize || !out.complete()) {
-        result = CarriedResult::kDamaged;
-      }
+  // The workers that have a buffer and decoder tables: the first one is
+  // needed, more only when there are threads (and blocks) for them.
+  uint32_t wanted = threads != nullptr && threads->count > 1 ? threads->count : 1;
+  if (wanted > kMaxWorkers) wanted = kMaxWorkers;
+  if (wanted > blocks) wanted = blocks > 0 ? blocks : 1;
+  uint32_t ready = 0;
+  for (; offsets != nullptr && ready < wanted; ++ready) {
+    Worker& w = d.workers[ready];
+    w.shared = &d;
+    w.first = ready;
+    Lzma2Dec_Construct(&w.decoder);
+    w.buffer = static_cast<uint8_t*>(memory.allocate(largest > 0 ? largest : 1));
+    if (w.buffer == nullptr) break;
+    w.tables = Lzma2Dec_AllocateProbs(&w.decoder, dictionaryByte, &heap.sdk) == SZ_OK;
+    if (!w.tables) break;
+    if (wanted > 1) {
+      w.ready = threads->newSignal();
+      w.taken = threads->newSignal();
+      if (w.ready == nullptr || w.taken == nullptr) break;
     }
   }
-  Lzma2Dec_FreeProbs(&decoder, &heap.sdk);
+  CarriedResult result = CarriedResult::kNoMemory;
+  if (ready > 0 && piece != nullptr) {
+    uint32_t at = 0;
+    for (uint32_t b = 0; b < blocks; ++b) {
+      offsets[b] = at;
+      at += carriedWord(blockRecords + b * kCarriedBlockRecordSize + 4);
+    }
+    d.offsets = offsets;
+    Files out(index, files, piece, output);
+    result = out.start();
+    if (result == CarriedResult::kDone) {
+      d.count = ready;
+      if (ready < 2 || !decodeOnThreads(d, out, result)) {
+        // One worker, or threads that could not be had: the caller decodes.
+        d.count = 1;
+        d.stop = false;
+        result = decodeAlone(d, out);
+      }
+    }
+    if (result == CarriedResult::kDone && !out.complete()) result = CarriedResult::kDamaged;
+  }
+  for (Worker& w : d.workers) {  // (those never set up are all zero)
+    if (w.tables) Lzma2Dec_FreeProbs(&w.decoder, &heap.sdk);
+    memory.release(w.buffer);
+    if (w.ready != nullptr) threads->dropSignal(w.ready);
+    if (w.taken != nullptr) threads->dropSignal(w.taken);
+  }
   memory.release(piece);
-  memory.release(dic);
+  memory.release(offsets);
   return result;
 }

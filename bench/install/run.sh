@@ -222,13 +222,13 @@ EOF
 }
 
 nsis_script() {  # a plain script: copy the folder, register, write an uninstaller
-  local name=$1
-  cat > "$work/nsis-$name.nsi" <<EOF
+  local name=$1 variant=${2:-nsis} compressor=${3:-lzma}
+  cat > "$work/$variant-$name.nsi" <<EOF
 Unicode true
-SetCompressor lzma
+SetCompressor $compressor
 RequestExecutionLevel admin
 Name "Zet Bench"
-OutFile "$work/out/nsis-$name/setup.exe"
+OutFile "$work/out/$variant-$name/setup.exe"
 InstallDir "C:\\bench\\nsis\\$name"
 
 Section
@@ -258,15 +258,16 @@ build_ours() {  # build_ours NAME RUN
   add "$1" ours build "$(elapsed "$t0" "$t1")"
 }
 
-build_nsis() {  # build_nsis NAME RUN
-  rm -rf "$work/out/nsis-$1"
-  mkdir -p "$work/out/nsis-$1"
+build_nsis() {  # build_nsis NAME RUN [VARIANT]
+  local variant=${3:-nsis}
+  rm -rf "$work/out/$variant-$1"
+  mkdir -p "$work/out/$variant-$1"
   local t0 t1
   t0=$(now)
-  makensis -V2 "$work/nsis-$1.nsi" > "$work/logs/build-nsis-$1-$2.log" 2>&1 ||
-    die "makensis failed (see $work/logs/build-nsis-$1-$2.log)"
+  makensis -V2 "$work/$variant-$1.nsi" > "$work/logs/build-$variant-$1-$2.log" 2>&1 ||
+    die "makensis failed (see $work/logs/build-$variant-$1-$2.log)"
   t1=$(now)
-  add "$1" nsis build "$(elapsed "$t0" "$t1")"
+  add "$1" "$variant" build "$(elapsed "$t0" "$t1")"
 }
 
 # One install and one removal by TOOL, timed, checked, and what is left.
@@ -340,6 +341,8 @@ for name in $payloads; do
   materialise "$name"
   ours_product "$name"
   nsis_script "$name"
+  # The same script with one solid stream, built (for its size) only.
+  nsis_script "$name" nsis-solid "/SOLID lzma"
 done
 
 . "$root/scripts/wine-env.sh"
@@ -366,6 +369,8 @@ for name in $payloads; do
     say "$name payload, run $run of $runs: building"
     build_ours "$name" "$run"
     build_nsis "$name" "$run"
+    # Its output is the same in every run: built once.
+    [ "$run" != 1 ] || build_nsis "$name" "$run" nsis-solid
     for tool in ours nsis copy; do
       say "$name payload, run $run of $runs: $tool installs and removes"
       install_and_remove "$name" "$tool" "$run"
@@ -417,6 +422,8 @@ for name in $payloads; do
   fi
   nsis_size=$(size_of "$work/out/nsis-$name")
   echo "| | output size | $(mib "$ours_size") MiB | $(mib "$nsis_size") MiB | $(awk -v a="$ours_size" -v b="$nsis_size" 'BEGIN { printf "%.2f", a / b }') | $(mib "${bytes[$name]}") MiB | | |"
+  solid_size=$(size_of "$work/out/nsis-solid-$name")
+  echo "| | output size against NSIS /SOLID (built in $(s "$name nsis-solid build")) | $(mib "$ours_size") MiB | $(mib "$solid_size") MiB | $(awk -v a="$ours_size" -v b="$solid_size" 'BEGIN { printf "%.2f", a / b }') | | | |"
   echo "| | install${build_flags:+ ($build_flags)}, silent, until setup.exe has ended | $(s "$name ours install") | $(s "$name nsis install") | $(ratio "$name ours install" "$name nsis install") | $(s "$name copy install") | $(to_plain "$name" install) | ${goal["$name install"]} |"
   # A deployment tool waits for the process it started; NSIS's returns
   # while its copy in %TEMP% still removes, so the removal is compared on

@@ -320,6 +320,45 @@ TEST_F(PackerTest, WithoutCompressingEveryFileIsStoredAsItIs) {
   expectSameTree(dir / "src", dir / "out");
 }
 
+TEST_F(PackerTest, FilesBelowTheThresholdAreStoredTheOthersCompressed) {
+  TempDir dir;
+  makeFolder(dir / "src");
+  makeFolder(dir / "src/sub");
+  writeFile(dir / "src/small.txt", sampleText(999, 1));
+  writeFile(dir / "src/sub/edge.txt", sampleText(1000, 2));
+  writeFile(dir / "src/large.txt", sampleText(20000, 3));
+  LogCapture log({"LOG"});
+  std::string packs[2];
+  for (unsigned jobs : {1u, 4u}) {
+    StorageRecorder listener;
+    Packer packer;
+    packer.setStoredBelow(1000);
+    const std::string path = dir / ("p" + std::to_string(jobs));
+    ASSERT_EQ(packer.pack((dir / "src").c_str(), path.c_str(), jobs, &listener), Packer::kPacked);
+    std::sort(listener.stored.begin(), listener.stored.end());
+    EXPECT_EQ(listener.stored, (std::vector<std::pair<std::string, Packer::Storage>>{
+                                   {"large.txt", Packer::Storage::kCompressed},
+                                   {"small.txt", Packer::Storage::kUncompressed},
+                                   {"sub/edge.txt", Packer::Storage::kCompressed}}))
+        << jobs;
+    const auto pack = readPack(path);
+    for (const Listed& item : listPack(pack)) {
+      if (item.entry.folder()) continue;
+      EXPECT_EQ(item.entry.compressed(), item.name != "small.txt") << item.name;
+    }
+    Packer unpacker;
+    const std::string out = dir / ("out" + std::to_string(jobs));
+    unpacker.setDestination(out.c_str());
+    ASSERT_EQ(unpacker.unpack(nullptr, pack.size(), pack.data()), Packer::kUnpacked);
+    for (const char* name : {"small.txt", "sub/edge.txt", "large.txt"}) {
+      EXPECT_EQ(readFile(out + "/" + name), readFile(dir / "src" + "/" + name)) << name;
+    }
+    packs[jobs == 1 ? 0 : 1] = readFile(path);
+  }
+  EXPECT_EQ(packs[0], packs[1]);  // the same whatever the threads
+  EXPECT_FALSE(log.contains("Unable to compress"));  // stored on purpose, not for a failure
+}
+
 TEST_F(PackerTest, PackInsideItsOwnSourceIsLeftOut) {
   TempDir dir;
   makeFolder(dir / "src");

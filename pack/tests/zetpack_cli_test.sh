@@ -43,6 +43,18 @@ zp --jobs 3 pack "$(p "$src")" "$(p "$work/three.pack")" 2> /dev/null
 check "pack --jobs 3 exit" 0 $?
 cmp -s "$work/one.pack" "$work/three.pack"
 check "same pack with 1 and 3 threads" 0 $?
+# --store-below: the files under 2,001 bytes (notes.txt is 2,000) stored,
+# the others compressed; the pack unpacks as any other.
+zp --store-below 2001 pack "$(p "$src")" "$(p "$work/below.pack")" 2> /dev/null
+check "pack --store-below exit" 0 $?
+zp list "$(p "$work/below.pack")" > "$work/list-below" 2>&1
+# (random.bin's stream fits the first files' output limit: stored compressed,
+# as without the option)
+check "files under the threshold stored" "6 stored café/menu.txt|2000 stored data/deep/notes.txt|300000 lzma data/random.bin|1288895 lzma numbers with spaces.txt|4 stored profile" \
+  "$(tr -d '\r' < "$work/list-below" | awk '$4 == "file" { name = $5; for (i = 6; i <= NF; i++) name = name " " $i; print $1, $3, name }' | LC_ALL=C sort -k3 | paste -sd'|')"
+zp --store-below 2x pack "$(p "$src")" "$(p "$work/x.pack")" 2> "$work/err"
+check "--store-below with a bad size exit" 64 $?
+contains "--store-below's bad size said" "$work/err" "--store-below needs a size in bytes"
 
 zp list "$(p "$work/one.pack")" > "$work/list" 2>&1
 check "list exit" 0 $?

@@ -18,7 +18,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zetpack [--quiet] [--verbose] [--jobs N] [--store] pack SRC_DIR OUT_FILE\n"
+    "usage: zetpack [--quiet] [--verbose] [--jobs N] [--store | --store-below BYTES] pack SRC_DIR\n"
+    "               OUT_FILE\n"
     "       zetpack [--quiet] [--verbose] unpack PACK_FILE DEST_DIR\n"
     "       zetpack list PACK_FILE\n"
     "       zetpack --help\n"
@@ -34,6 +35,10 @@ const char kUsage[] =
     "--jobs N   compress on N threads (default: the cores that memory allows)\n"
     "--store    store every file uncompressed (for a pack compressed as a whole\n"
     "           afterwards, as build-installer --solid does)\n"
+    "--store-below BYTES\n"
+    "           store the files smaller than BYTES uncompressed, compress the\n"
+    "           others (for a pack compressed as a whole afterwards, where\n"
+    "           small files compress better together, as build-installer does)\n"
     "--quiet    no progress bar\n"
     "--verbose  print the packer's and unpacker's progress notes\n";
 
@@ -42,6 +47,7 @@ struct Options {
   bool verbose = false;
   unsigned jobs = 0;  // 0: the default
   bool store = false;
+  std::uint32_t storeBelow = 0;  // 0: none
   const char* command = nullptr;
   const char* operands[2] = {nullptr, nullptr};
   int operandCount = 0;
@@ -105,6 +111,15 @@ bool parse(int argc, char** argv, Options& options, int& status) {
       options.jobs = static_cast<unsigned>(n);
     } else if (std::strcmp(arg, "--store") == 0) {
       options.store = true;
+    } else if (std::strcmp(arg, "--store-below") == 0) {
+      const char* value = ++i < argc ? argv[i] : "";
+      char* end = nullptr;
+      const unsigned long long n = std::strtoull(value, &end, 10);
+      if (*value < '0' || *value > '9' || *end != 0 || n > 0xFFFFFFFFull) {
+        std::fprintf(stderr, "zetpack: --store-below needs a size in bytes below 4 GiB\n");
+        return false;
+      }
+      options.storeBelow = static_cast<std::uint32_t>(n);
     } else if (arg[0] == '-' && arg[1] != 0) {
       std::fprintf(stderr, "zetpack: unknown option %s (see zetpack --help)\n", arg);
       return false;
@@ -179,6 +194,7 @@ int runPack(const Options& options, bool showBar) {
   PackProgress progress(bar);
   Packer packer;
   packer.setCompressing(!options.store);
+  packer.setStoredBelow(options.storeBelow);
   const unsigned jobs = options.jobs ? options.jobs : Packer::defaultJobCount();
   const int result = packer.pack(source, output, jobs, &progress);
   if (result == Packer::kPacked) {

@@ -1,5 +1,5 @@
-// Win32 only (kernel32 resource, heap and file calls): unpacking setup.exe's
-// carried files.
+// Win32 only (kernel32 resource, heap, file, thread and semaphore calls):
+// unpacking setup.exe's carried files.
 #include "setup/win32/carried_files.h"
 
 #include "common/windows_path_rule.h"
@@ -28,6 +28,37 @@ void* heapAllocate(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 void heapRelease(void* address) {
   if (address != nullptr) HeapFree(GetProcessHeap(), 0, address);
 }
+
+// The decoder's threads and signals: kernel32 threads and semaphores.
+struct ThreadStart {
+  void (*run)(void*);
+  void* argument;
+};
+
+DWORD WINAPI threadEntry(LPVOID parameter) {
+  const ThreadStart start = *static_cast<ThreadStart*>(parameter);
+  heapRelease(parameter);
+  start.run(start.argument);
+  return 0;
+}
+
+void* startThread(void (*run)(void*), void* argument) {
+  ThreadStart* start = static_cast<ThreadStart*>(heapAllocate(sizeof(ThreadStart)));
+  if (start == nullptr) return nullptr;
+  start->run = run;
+  start->argument = argument;
+  HANDLE thread = CreateThread(nullptr, 0, &threadEntry, start, 0, nullptr);
+  if (thread == nullptr) heapRelease(start);
+  return thread;
+}
+void joinThread(void* thread) {
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+}
+void* newSignal() { return CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, nullptr); }
+void giveSignal(void* signal) { ReleaseSemaphore(signal, 1, nullptr); }
+void takeSignal(void* signal) { WaitForSingleObject(signal, INFINITE); }
+void dropSignal(void* signal) { CloseHandle(signal); }
 
 // The decoder's output: each file created under its name from the list, in
 // the list's order, and closed once it has matched its checksum.
@@ -100,8 +131,13 @@ bool extractCarriedFiles(HMODULE module, const SetupPath& folder) {
   writer.names = names;
   const CarriedMemory memory = {&heapAllocate, &heapRelease};
   const CarriedOutput output = {&writer, &Writer::begin, &Writer::write, &Writer::end};
+  // One decoding thread per processor.
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const CarriedThreads threads = {system.dwNumberOfProcessors, &startThread, &joinThread,
+                                  &newSignal,  &giveSignal,    &takeSignal,  &dropSignal};
   const CarriedResult result = decodeCarried(index.data, index.size, countNames(names), stream.data,
-                                             stream.size, memory, output);
+                                             stream.size, memory, &threads, output);
   if (writer.file != INVALID_HANDLE_VALUE) CloseHandle(writer.file);
   return result == CarriedResult::kDone;
 }
