@@ -29,11 +29,9 @@ function(zet_setup_library target)
   target_compile_options(${target} PRIVATE ${ZET_SETUP_COMPILE_OPTIONS})
   set_source_files_properties(${ZET_LZMA_SDK_DIR}/LzmaDec.c ${ZET_LZMA_SDK_DIR}/Lzma2Dec.c
     ${ZET_LZMA_SDK_DIR}/Bra86.c TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -w)
-  # The decoder's small form: its bit decoding in loops rather than
-  # unrolled, about 2.5 KB less of setup.exe, which carries it uncompressed.
-  # (installer.exe keeps the fast form: it decodes every pack.)
-  set_source_files_properties(${ZET_LZMA_SDK_DIR}/LzmaDec.c TARGET_DIRECTORY ${target}
-    PROPERTIES COMPILE_DEFINITIONS Z7_LZMA_SIZE_OPT)
+  # The decoder stays in its fast form: setup.exe decodes every file it
+  # carries before the installation starts (the packs' small files too), and
+  # the small form (Z7_LZMA_SIZE_OPT, 2.7 KB less) decodes about 15 % slower.
   target_include_directories(${target} PUBLIC ${ZET_SETUP_DIR}/.. PRIVATE ${ZET_LZMA_SDK_DIR})
   target_link_libraries(${target} PUBLIC kernel32 user32 advapi32)
 endfunction()

@@ -9,7 +9,10 @@
 # demo product (examples/demo) is packaged into a temporary folder first.
 # installer.exe is shown twice: as the win32 tree builds it, without any
 # pack, and with the product's packs inside. setup.exe is listed when
-# OUT_DIR holds one: less its packs, and what each step of its compression
+# OUT_DIR holds one: less its packs as it carries them, less the same packs
+# with every file compressed (zetpack's default; only for the demo, whose
+# packs the script finds in the relink tree it has just built), and what
+# each step of its compression
 # buys (each file alone, the x86 filter, one stream: measured with xz's
 # LZMA2 at -9e; then setup-carry's stream as build-installer makes it), what
 # it adds to that stream, and the icon as frontend.exe and setup.exe carry
@@ -23,11 +26,13 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-[ $# -le 1 ] || { sed -n '2,21s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ $# -le 1 ] || { sed -n '2,25s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 
+packs_built=
 if [ $# -eq 1 ]; then
   out=$(cd "$1" && pwd)
 else
+  packs_built=$root/build/relink/product/packs
   out=$(mktemp -d)
   trap 'rm -rf "$out"' EXIT
   ZET_QUIET=1 "$root/scripts/build-installer" "$root/examples/demo" "$out" >&2
@@ -63,7 +68,24 @@ if [ -f "$out/setup.exe" ]; then
   # The packs: what they add to installer.exe.
   packs=$(( $(bytes "$out/installer.exe") - $(bytes "$bare") ))
   less=$(( $(bytes "$out/setup.exe") - packs ))
-  printf '| **setup.exe less the %s bytes of packs it carries** | %s | %s |\n' "$packs" "$less" "$(kb "$less")"
+  printf '| setup.exe less the %s bytes of packs it carries | %s | %s |\n' "$packs" "$less" "$(kb "$less")"
+  # The same packs with every file compressed, as zetpack makes them by
+  # default: what the product's files cost on their own, so that what
+  # setup.exe adds does not shrink when the build stores small files for
+  # its stream to compress.
+  if [ -n "$packs_built" ]; then
+    alone=$(mktemp -d)
+    compressed=0
+    for pack in "$packs_built"/pack*.bin; do
+      id=$(basename "$pack" .bin)
+      "$root/build/native/bin/zetpack" --quiet unpack "$pack" "$alone/$id"
+      "$root/build/native/bin/zetpack" --quiet pack "$alone/$id" "$alone/$id.pack"
+      compressed=$((compressed + $(bytes "$alone/$id.pack")))
+    done
+    rm -rf "$alone"
+    beyond=$(( $(bytes "$out/setup.exe") - compressed ))
+    printf '| **setup.exe less the %s bytes its packs take with every file compressed** | %s | %s |\n' "$compressed" "$beyond" "$(kb "$beyond")"
+  fi
   # (in the order build-installer puts them into the stream)
   names=(frontend.exe "$uninstall_name" 64bitrunning.exe install.properties installer.exe)
   carried=0

@@ -5,16 +5,14 @@
 # The icon holds the sizes Windows asks for at the common display scales:
 # 16, 20, 24, 32, 40, 48 and 64 pixels (a window's small icon is 16 at
 # 100 %, 20 at 125 %, 24 at 150 % and 32 at 200 %; its large icon 32, 40, 48
-# and 64). It has no 256-pixel image for the shell's largest views: that
-# one cost setup.exe 4.9 KB (2.5 KB in its own resources, 2.4 KB of its
-# stream in frontend.exe's), past the size it is held to. Each size is
+# and 64), and 256 for the shell's large views of setup.exe. Each size is
 # drawn on its own pixel grid from the table below rather than scaled from
 # one picture: the shaft and the bar have whole-pixel edges and the arrow
 # sits centred at every size.
 #
 # Every image is stored PNG-compressed (Windows reads PNG icon images of any
-# size since Vista): 2.2 KB in all, where uncompressed bitmaps of the seven
-# sizes would take 43 KB; this matters because setup.exe
+# size since Vista): 4.7 KB in all, where uncompressed bitmaps of the seven
+# smaller sizes alone would take 43 KB; this matters because setup.exe
 # carries the icon uncompressed in its own resources. The PNGs carry no
 # time stamps or other metadata, so the same bytes come out of every run.
 set -euo pipefail
@@ -33,6 +31,7 @@ sizes='
 40   2  6   17  22   7   19   9  30  30    32  34
 48   3  7   20  27   9   23  12  35  36    38  40
 64   4  9   27  36  12   31  16  47  48.5  51  54
+256 16 36  108 147  48  124  64 191 196   204 219
 '
 
 images=()
