@@ -7,22 +7,9 @@
 
 namespace {
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
-
-// The folder part of a path against a known folder: separators alike,
-// ASCII letters without case, every other byte exactly.
-bool sameFolder(const char* a, std::size_t n, const char* b, std::size_t m) {
-  if (n != m) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const bool bothSeparators = isSeparator(a[i]) && isSeparator(b[i]);
-    if (!bothSeparators && asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
-}
+using WindowsPathRule::asciiLower;
+using WindowsPathRule::isControl;
+using WindowsPathRule::isSeparator;
 
 // A name of at most 8 characters (then ".lnk") holding a "~": the shape of
 // a short name the file system makes for a longer name, which may be the
@@ -55,7 +42,7 @@ bool isDesktopShortcut(const char* path, const char* desktopFolder) {
 
   const std::size_t n = std::strlen(path);
   if (n <= folderLength + 1 || !isSeparator(path[folderLength])) return false;
-  if (!sameFolder(path, folderLength, desktopFolder, folderLength)) return false;
+  if (!WindowsPathRule::sameFolderText(path, desktopFolder, folderLength)) return false;
 
   const char* name = path + folderLength + 1;
   const std::size_t nameLength = n - folderLength - 1;

@@ -7,7 +7,9 @@
 //
 // One rule for every reader of names that come from outside: the pack
 // reader (entry names), the uninstaller's manifest filter (relative paths,
-// the product's folder and key names) and setup.exe (its carried files).
+// the product's folder and key names, the desktop folder), setup.exe (its
+// carried files) and the installer's check of an earlier registration's
+// install folder.
 // Header only, plain loops over UTF-8 bytes or UTF-16 units, without
 // library calls, so that setup.exe, which links no C run-time library, can
 // use it too.
@@ -27,6 +29,25 @@ constexpr bool isSeparator(Char c) {
 template <typename Char>
 constexpr bool isControl(Char c) {
   return static_cast<std::make_unsigned_t<Char>>(c) < 0x20 || c == Char(0x7F);
+}
+
+// An ASCII letter in lower case; every other character as it is.
+template <typename Char>
+constexpr Char asciiLower(Char c) {
+  return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c - Char('A') + Char('a')) : c;
+}
+
+// The n characters at a and the n at b name the same folder as far as a
+// comparison of the texts can tell: separators alike, ASCII letters without
+// case, every other character exactly (other letters' case is the file
+// system's own table, which this does not apply).
+template <typename Char>
+constexpr bool sameFolderText(const Char* a, const Char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (isSeparator(a[i]) && isSeparator(b[i])) continue;
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
 }
 
 // The n characters from text are made of dots and spaces only (and are not

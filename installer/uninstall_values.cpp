@@ -1,6 +1,7 @@
 #include "installer/uninstall_values.h"
 
 #include "common/log.h"
+#include "common/windows_path_rule.h"
 
 #include <initializer_list>
 
@@ -70,21 +71,13 @@ ShortText installDateText(unsigned year, unsigned month, unsigned day) {
 bool namesInstallFolder(const char* installLocation, const char* installPath) {
   const auto trimmed = [](const char* text) {
     std::size_t n = textLength(text);
-    while (n > 0 && (text[n - 1] == '\\' || text[n - 1] == '/')) --n;
+    while (n > 0 && WindowsPathRule::isSeparator(text[n - 1])) --n;
     return n;
   };
   const char* a = orEmpty(installLocation);
   const char* b = orEmpty(installPath);
   const std::size_t n = trimmed(a);
-  if (n == 0 || n != trimmed(b)) return false;
-  const auto unit = [](char c) {
-    if (c == '/') return '\\';
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    if (unit(a[i]) != unit(b[i])) return false;
-  }
-  return true;
+  return n > 0 && n == trimmed(b) && WindowsPathRule::sameFolderText(a, b, n);
 }
 
 Utf8Text registrationManifestValue(RegistryRoot root, const WideChar* keyPath) {
